@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the program and starts it with the given arguments. Without an X
+# display it runs under Xvfb, saves a screenshot to screenshot.png and closes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+"$root/scripts/setup.sh"
+exe="$root/build/app/VovovUvudi"
+
+if [ -n "${DISPLAY:-}" ]; then
+    exec "$exe" "$@"
+fi
+
+# Headless: a private Xvfb display, the program on it, a screenshot, a close.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+for n in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
+export DISPLAY=":$n"
+Xvfb "$DISPLAY" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$exe" "$@" &
+app_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^VovovUvudi$' | head -n 1 || true)
+if [ -z "$window" ]; then
+    echo "The window did not appear within 30 s." >&2
+    kill "$app_pid" 2>/dev/null || true
+    exit 1
+fi
+sleep 5   # let the page load and paint
+import -window root "$root/screenshot.png"
+"$root/scripts/xclose.py" "$window"
+status=0
+timeout 20 tail --pid="$app_pid" -f /dev/null || { echo "The program did not exit; killing it." >&2; kill -9 "$app_pid"; }
+wait "$app_pid" || status=$?
+echo "Screenshot: $root/screenshot.png"
+echo "Exit code: $status"
