@@ -7,8 +7,14 @@
 class CefBrowser;
 class CefBrowserHost;
 class CefClient;
-class CefDictionaryValue;
-class CefRequestContext;
+
+// Extra data for a new browser's renderer; this engine passes none on.
+class CefDictionaryValue : public virtual CefBaseRefCounted {
+};
+
+// A browser's storage context; every browser shares the engine's one.
+class CefRequestContext : public virtual CefBaseRefCounted {
+};
 
 // How the browser's native window is made.
 class CefWindowInfo {

@@ -4,7 +4,9 @@
 #include "cef_browser.h"
 #include "cef_string.h"
 
-class CefProcessMessage;
+// A message between processes; this engine sends none.
+class CefProcessMessage : public virtual CefBaseRefCounted {
+};
 
 enum CefProcessId {
     PID_BROWSER,

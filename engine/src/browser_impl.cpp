@@ -1,0 +1,360 @@
+#include "browser_impl.h"
+
+#include <QCloseEvent>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QVariant>
+#include <atomic>
+
+#include "cef_task.h"
+#include "runtime.h"
+#include "views_impl.h"
+
+namespace engine {
+namespace {
+
+// WebEngineLoadRequest.LoadStatus
+constexpr int kLoadStopped = 1;
+constexpr int kLoadFailed = 3;
+
+// WebEngineView.NewViewDestination
+constexpr int kInWindow = 0;
+constexpr int kInTab = 1;
+constexpr int kInDialog = 2;
+constexpr int kInBackgroundTab = 3;
+
+// The size the window system would pick is not known here; this is a common one.
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
+
+WindowOpenDisposition dispositionFor(int destination)
+{
+    switch (destination) {
+    case kInTab:
+        return WOD_NEW_FOREGROUND_TAB;
+    case kInBackgroundTab:
+        return WOD_NEW_BACKGROUND_TAB;
+    case kInDialog:
+        return WOD_NEW_POPUP;
+    case kInWindow:
+        return WOD_NEW_WINDOW;
+    default:
+        return WOD_UNKNOWN;
+    }
+}
+
+QString toQString(const CefString &text)
+{
+    return QString::fromStdU16String(text.ToString16());
+}
+
+CefString toCefString(const QString &text)
+{
+    return CefString(text.toStdU16String());
+}
+
+// As an address bar reads what is typed: a missing scheme means http, never a
+// path next to the engine's own files.
+QUrl addressFrom(const CefString &url)
+{
+    return QUrl::fromUserInput(toQString(url));
+}
+
+std::atomic<int> g_nextId{1};
+
+}  // namespace
+
+PageEvents::PageEvents(BrowserImpl *browser, QQuickView *view) : QObject(view), browser_(browser)
+{
+    QObject *page = view->rootObject();
+    connect(page, SIGNAL(loadEvent(int, int, QString, QUrl)), this, SLOT(onLoadEvent(int, int, QString, QUrl)));
+    connect(page, SIGNAL(popupRequested(int, QUrl, bool)), this, SLOT(onPopupRequested(int, QUrl, bool)));
+    connect(page, SIGNAL(titleChanged()), this, SLOT(onTitleChanged()));
+    view->installEventFilter(this);
+}
+
+bool PageEvents::eventFilter(QObject *watched, QEvent *event)
+{
+    // A top-level page window asked to close (its close button): the browser closes,
+    // which takes the window with it.
+    if (event->type() == QEvent::Close) {
+        event->ignore();
+        browser_->CloseBrowser(false);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PageEvents::onLoadEvent(int status, int errorCode, const QString &errorString, const QUrl &address)
+{
+    browser_->loadEvent(status, errorCode, errorString, address);
+}
+
+void PageEvents::onPopupRequested(int destination, const QUrl &target, bool userInitiated)
+{
+    browser_->popupRequested(destination, target, userInitiated);
+}
+
+void PageEvents::onTitleChanged()
+{
+    browser_->titleChanged(sender()->property("title").toString());
+}
+
+CefRefPtr<BrowserImpl> BrowserImpl::create(CefRefPtr<CefClient> client)
+{
+    Runtime *runtime = Runtime::instance();
+    if (!runtime)
+        return nullptr;
+    CefRefPtr<BrowserImpl> browser(new BrowserImpl(client));
+    runtime->add(browser.get());
+    return browser;
+}
+
+BrowserImpl *BrowserImpl::from(CefRefPtr<CefBrowser> browser)
+{
+    return dynamic_cast<BrowserImpl *>(browser.get());
+}
+
+BrowserImpl::BrowserImpl(CefRefPtr<CefClient> client) : id_(g_nextId++), client_(client)
+{
+}
+
+BrowserImpl::~BrowserImpl()
+{
+    destroyView();
+}
+
+void BrowserImpl::createView()
+{
+    Runtime *runtime = Runtime::instance();
+    if (view_ || !runtime || closeState_ == CloseState::Closed)
+        return;
+    view_ = runtime->createPageView();
+    new PageEvents(this, view_);
+}
+
+void BrowserImpl::placeAsChild(HWND parent, const QRect &rect, bool visible)
+{
+    if (!view_)
+        return;
+    foreignParent_ = QWindow::fromWinId(parent);
+    view_->setParent(foreignParent_);
+    view_->setGeometry(rect);
+    if (visible)
+        view_->show();
+}
+
+void BrowserImpl::placeAsPopup(const CefWindowInfo &info)
+{
+    if (!view_)
+        return;
+    view_->setTitle(toQString(info.window_name));
+    const int width = info.width == CW_USEDEFAULT ? kDefaultWidth : info.width;
+    const int height = info.height == CW_USEDEFAULT ? kDefaultHeight : info.height;
+    view_->resize(width, height);
+    if (info.x != CW_USEDEFAULT && info.y != CW_USEDEFAULT)
+        view_->setPosition(info.x, info.y);
+    view_->show();
+}
+
+void BrowserImpl::placeIn(QWindow *window)
+{
+    if (!view_)
+        return;
+    view_->setParent(window);
+    view_->setGeometry(0, 0, window->width(), window->height());
+    view_->show();
+}
+
+void BrowserImpl::announce()
+{
+    if (closeState_ == CloseState::Closed || !client_)
+        return;
+    if (CefRefPtr<CefLifeSpanHandler> handler = client_->GetLifeSpanHandler())
+        handler->OnAfterCreated(this);
+}
+
+void BrowserImpl::closeNow()
+{
+    finishClose(true);
+}
+
+HWND BrowserImpl::GetWindowHandle()
+{
+    return view_ ? view_->winId() : 0;
+}
+
+void BrowserImpl::CloseBrowser(bool force_close)
+{
+    if (closeState_ != CloseState::Open)
+        return;
+    closeState_ = CloseState::Closing;
+    CefRefPtr<BrowserImpl> self(this);
+    CefPostTask(TID_UI, CefCreateClosureTask([self, force_close] { self->finishClose(force_close); }));
+}
+
+bool BrowserImpl::TryCloseBrowser()
+{
+    if (closeState_ == CloseState::Closed)
+        return true;
+    CloseBrowser(false);
+    return false;
+}
+
+void BrowserImpl::finishClose(bool force)
+{
+    if (closeState_ == CloseState::Closed)
+        return;
+    CefRefPtr<BrowserImpl> keepAlive(this);
+    CefRefPtr<CefLifeSpanHandler> handler = client_ ? client_->GetLifeSpanHandler() : nullptr;
+    // DoClose answering true keeps the browser open; only a shutdown overrides it.
+    if (handler && handler->DoClose(this) && !force) {
+        closeState_ = CloseState::Open;
+        return;
+    }
+    destroyView();
+    closeState_ = CloseState::Closed;
+    if (handler)
+        handler->OnBeforeClose(this);
+    if (browserView_)
+        browserView_->browserClosed();
+    if (Runtime *runtime = Runtime::instance())
+        runtime->remove(this);
+}
+
+void BrowserImpl::destroyView()
+{
+    if (view_) {
+        if (QObject *page = view_->rootObject())
+            page->disconnect();
+        delete view_;
+        view_ = nullptr;
+    }
+    delete foreignParent_;
+    foreignParent_ = nullptr;
+}
+
+void BrowserImpl::LoadURL(const CefString &url)
+{
+    if (url.empty() || closeState_ == CloseState::Closed)
+        return;
+    // Like the engine it stands for, a load starts after the caller returns; a
+    // page event handler may be the caller.
+    CefRefPtr<BrowserImpl> self(this);
+    const QUrl address = addressFrom(url);
+    CefPostTask(TID_UI, CefCreateClosureTask([self, address] {
+                    if (self->view_)
+                        self->view_->rootObject()->setProperty("url", address);
+                }));
+}
+
+CefString BrowserImpl::GetURL()
+{
+    if (!view_)
+        return CefString();
+    return toCefString(view_->rootObject()->property("url").toUrl().toString(QUrl::FullyEncoded));
+}
+
+void BrowserImpl::loadEvent(int status, int errorCode, const QString &errorString, const QUrl &address)
+{
+    // Positive codes are HTTP statuses: the server's page stands, as a browser shows it.
+    const bool stopped = status == kLoadStopped;
+    if (!client_ || !(stopped || (status == kLoadFailed && errorCode < 0)))
+        return;
+    CefRefPtr<CefLoadHandler> handler = client_->GetLoadHandler();
+    if (!handler)
+        return;
+    QString text = stopped ? QStringLiteral("ERR_ABORTED") : errorString;
+    if (text.startsWith(QLatin1String("net::")))
+        text.remove(0, 5);
+    const auto code = static_cast<cef_errorcode_t>(stopped ? ERR_ABORTED : errorCode);
+    handler->OnLoadError(this, this, code, toCefString(text), toCefString(address.toString(QUrl::FullyEncoded)));
+}
+
+void BrowserImpl::popupRequested(int destination, const QUrl &target, bool userInitiated)
+{
+    if (!client_ || closeState_ != CloseState::Open)
+        return;
+    CefRefPtr<CefLifeSpanHandler> handler = client_->GetLifeSpanHandler();
+    CefWindowInfo windowInfo;
+    windowInfo.SetAsPopup(0, CefString());
+    CefRefPtr<CefClient> client = client_;
+    CefBrowserSettings settings;
+    CefRefPtr<CefDictionaryValue> extraInfo;
+    bool noJavascriptAccess = false;
+    CefRefPtr<BrowserImpl> keepAlive(this);
+    if (handler
+        && handler->OnBeforePopup(this, this, toCefString(target.toString(QUrl::FullyEncoded)), CefString(),
+                                  dispositionFor(destination), userInitiated, CefPopupFeatures(), windowInfo,
+                                  client, settings, extraInfo, &noJavascriptAccess))
+        return;
+    if (!view_)
+        return;
+
+    CefRefPtr<BrowserImpl> popup;
+    if (browserView_) {
+        popup = browserView_->openPopup(client, settings);
+    } else {
+        popup = create(client);
+        if (popup) {
+            popup->createView();
+            popup->placeAsPopup(windowInfo);
+            CefPostTask(TID_UI, CefCreateClosureTask([popup] { popup->announce(); }));
+        }
+    }
+    if (popup && popup->view_)
+        view_->rootObject()->setProperty("adoptingView", QVariant::fromValue<QObject *>(popup->view_->rootObject()));
+}
+
+void BrowserImpl::titleChanged(const QString &title)
+{
+    if (!client_)
+        return;
+    if (CefRefPtr<CefDisplayHandler> handler = client_->GetDisplayHandler())
+        handler->OnTitleChange(this, toCefString(title));
+}
+
+}  // namespace engine
+
+void CefWindowInfo::SetAsChild(HWND parent, RECT rect)
+{
+    style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP | WS_VISIBLE;
+    parent_window = parent;
+    x = rect.left;
+    y = rect.top;
+    width = rect.right - rect.left;
+    height = rect.bottom - rect.top;
+}
+
+void CefWindowInfo::SetAsPopup(HWND parent, const CefString &name)
+{
+    style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE;
+    parent_window = parent;
+    x = CW_USEDEFAULT;
+    y = CW_USEDEFAULT;
+    width = CW_USEDEFAULT;
+    height = CW_USEDEFAULT;
+    window_name = name;
+}
+
+bool CefBrowserHost::CreateBrowser(const CefWindowInfo &windowInfo, CefRefPtr<CefClient> client, const CefString &url,
+                                   const CefBrowserSettings &, CefRefPtr<CefDictionaryValue>,
+                                   CefRefPtr<CefRequestContext>)
+{
+    CefRefPtr<engine::BrowserImpl> browser = engine::BrowserImpl::create(client);
+    if (!browser)
+        return false;
+    CefPostTask(TID_UI, CefCreateClosureTask([browser, windowInfo, url] {
+                    browser->createView();
+                    if (windowInfo.parent_window && (windowInfo.style & WS_CHILD)) {
+                        browser->placeAsChild(windowInfo.parent_window,
+                                              QRect(windowInfo.x, windowInfo.y, windowInfo.width, windowInfo.height),
+                                              windowInfo.style & WS_VISIBLE);
+                    } else {
+                        browser->placeAsPopup(windowInfo);
+                    }
+                    browser->announce();
+                    browser->LoadURL(url);
+                }));
+    return true;
+}

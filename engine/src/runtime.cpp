@@ -1,0 +1,195 @@
+#include "runtime.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QThread>
+#include <QtWebEngine/QQuickWebEngineProfile>
+#include <QtWebEngine/qtwebengineglobal.h>
+#include <algorithm>
+
+#include "browser_impl.h"
+#include "cef_logging.h"
+#include "cef_task.h"
+#include "logging_settings.h"
+#include "views_impl.h"
+
+// Resources of a static library must be registered by name, outside any namespace.
+static void initEngineResources()
+{
+    Q_INIT_RESOURCE(engine);
+}
+
+namespace engine {
+namespace {
+
+enum class State { NotStarted, Running, ShutDown };
+State g_state = State::NotStarted;
+Runtime *g_runtime = nullptr;
+
+// The web engine must be set up before the application object exists, and
+// Qt Quick must not write its QML and shader caches under the home directory.
+void prepareBeforeApplication()
+{
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
+    qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+    QtWebEngine::initialize();
+}
+Q_CONSTRUCTOR_FUNCTION(prepareBeforeApplication)
+
+// The engine aborts the whole process when its helper or data files are missing,
+// so look for them first.
+bool engineInstalled()
+{
+    QString helper = qEnvironmentVariable("QTWEBENGINE_PROCESS_PATH");
+    if (helper.isEmpty())
+        helper = QLibraryInfo::location(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+    const QFileInfo helperInfo(helper);
+    if (!helperInfo.isFile() || !helperInfo.isExecutable())
+        return false;
+    QString resources = qEnvironmentVariable("QTWEBENGINE_RESOURCES_PATH");
+    if (resources.isEmpty())
+        resources = QLibraryInfo::location(QLibraryInfo::DataPath) + QStringLiteral("/resources");
+    return QFileInfo(resources + QStringLiteral("/qtwebengine_resources.pak")).isFile();
+}
+
+// The switches the engine sees. Argument 1 is the program's page address and is
+// never a switch, whatever it looks like; switches after it reach the engine.
+QByteArray engineSwitches(const CefSettings &settings)
+{
+    QStringList switches;
+    if (settings.no_sandbox)
+        switches << QStringLiteral("--no-sandbox");
+    if (settings.log_severity == LOGSEVERITY_DISABLE)
+        switches << QStringLiteral("--disable-logging") << QStringLiteral("--log-level=3");
+    if (!settings.command_line_args_disabled) {
+        const QStringList args = QCoreApplication::arguments();
+        for (int i = 2; i < args.size(); ++i) {
+            if (args.at(i) == QLatin1String("--"))
+                break;
+            // Blanks would split a switch in two on its way to the engine.
+            if (args.at(i).startsWith(QLatin1Char('-')) && !args.at(i).contains(QLatin1Char(' ')))
+                switches << args.at(i);
+        }
+    }
+    return switches.join(QLatin1Char(' ')).toLocal8Bit();
+}
+
+}  // namespace
+
+Runtime *Runtime::instance()
+{
+    return g_runtime;
+}
+
+bool Runtime::start(const CefSettings &settings)
+{
+    if (g_state != State::NotStarted || !QCoreApplication::instance() || !CefCurrentlyOn(TID_UI))
+        return false;
+    cef_set_log_min_severity(settings.log_severity);
+    if (!engineInstalled()) {
+        cef_log(__FILE__, __LINE__, LOGGING_ERROR, "The web engine's helper process or resources are missing.");
+        return false;
+    }
+    if (settings.log_severity == LOGSEVERITY_DISABLE)
+        QLoggingCategory::setFilterRules(QStringLiteral("js=false\nqt.webengine*=false"));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineSwitches(settings));
+    g_runtime = new Runtime(settings);
+    g_state = State::Running;
+    return true;
+}
+
+void Runtime::shutdown()
+{
+    if (g_state != State::Running)
+        return;
+    delete g_runtime;
+    g_runtime = nullptr;
+    g_state = State::ShutDown;
+}
+
+Runtime::Runtime(const CefSettings &settings)
+{
+    initEngineResources();
+    profile_ = new QQuickWebEngineProfile(this);
+    const CefString cachePath = settings.cache_path.empty() ? settings.root_cache_path : settings.cache_path;
+    if (!cachePath.empty()) {
+        const QString path = QString::fromStdString(cachePath.ToString());
+        profile_->setStorageName(QStringLiteral("Default"));
+        profile_->setPersistentStoragePath(path);
+        profile_->setCachePath(path);
+        profile_->setOffTheRecord(false);
+    }
+    qml_ = new QQmlEngine(this);
+    qml_->rootContext()->setContextProperty(QStringLiteral("engineProfile"), profile_);
+}
+
+Runtime::~Runtime()
+{
+    // Every view must be gone while the profile and the application object still exist.
+    while (!windows_.empty())
+        CefRefPtr<WindowImpl>(windows_.back())->destroyNow();
+    while (!browsers_.empty())
+        CefRefPtr<BrowserImpl>(browsers_.back())->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete qml_;
+    delete profile_;
+}
+
+QQuickView *Runtime::createPageView()
+{
+    auto *view = new QQuickView(qml_, nullptr);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setSource(QUrl(QStringLiteral("qrc:/engine/BrowserView.qml")));
+    return view;
+}
+
+void Runtime::add(BrowserImpl *browser)
+{
+    browsers_.emplace_back(browser);
+}
+
+void Runtime::remove(BrowserImpl *browser)
+{
+    browsers_.erase(std::remove(browsers_.begin(), browsers_.end(), CefRefPtr<BrowserImpl>(browser)), browsers_.end());
+}
+
+void Runtime::add(WindowImpl *window)
+{
+    windows_.emplace_back(window);
+}
+
+void Runtime::remove(WindowImpl *window)
+{
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), CefRefPtr<WindowImpl>(window)), windows_.end());
+}
+
+}  // namespace engine
+
+void CefEnableHighDPISupport()
+{
+}
+
+bool CefInitialize(const CefMainArgs &, const CefSettings &settings, CefRefPtr<CefApp> application, void *)
+{
+    if (!engine::Runtime::start(settings))
+        return false;
+    if (application) {
+        if (CefRefPtr<CefBrowserProcessHandler> handler = application->GetBrowserProcessHandler())
+            CefPostTask(TID_UI, CefCreateClosureTask([handler] { handler->OnContextInitialized(); }));
+    }
+    return true;
+}
+
+void CefShutdown()
+{
+    engine::Runtime::shutdown();
+}
+
+void CefQuitMessageLoop()
+{
+}

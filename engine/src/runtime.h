@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <vector>
+
+#include "cef_app.h"
+
+class QQmlEngine;
+class QQuickView;
+class QQuickWebEngineProfile;
+
+namespace engine {
+
+class BrowserImpl;
+class WindowImpl;
+
+// The running engine: its profile, the QML engine that builds the browser
+// views, and every browser and views window still open.
+class Runtime : public QObject {
+    Q_OBJECT
+
+public:
+    // Null unless the engine is running.
+    static Runtime *instance();
+
+    static bool start(const CefSettings &settings);
+    static void shutdown();
+
+    // A new, hidden page view for one browser.
+    QQuickView *createPageView();
+
+    void add(BrowserImpl *browser);
+    void remove(BrowserImpl *browser);
+    void add(WindowImpl *window);
+    void remove(WindowImpl *window);
+
+private:
+    explicit Runtime(const CefSettings &settings);
+    ~Runtime() override;
+
+    QQuickWebEngineProfile *profile_ = nullptr;
+    QQmlEngine *qml_ = nullptr;
+    std::vector<CefRefPtr<BrowserImpl>> browsers_;
+    std::vector<CefRefPtr<WindowImpl>> windows_;
+};
+
+}  // namespace engine
