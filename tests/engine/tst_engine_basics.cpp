@@ -1,0 +1,632 @@
+#include <QtTest>
+
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+#include "cef_base.h"
+#include "cef_command_line.h"
+#include "cef_logging.h"
+#include "cef_parser.h"
+#include "cef_string.h"
+#include "cef_task.h"
+#include "logging_settings.h"
+
+namespace {
+
+QString toQString(const CefString &text)
+{
+    return QString::fromStdU16String(text.ToString16());
+}
+
+CefString toCefString(const QString &text)
+{
+    return CefString(text.toStdU16String());
+}
+
+class FirstInterface : public virtual CefBaseRefCounted {
+public:
+    virtual int first() const = 0;
+};
+
+class SecondInterface : public virtual CefBaseRefCounted {
+public:
+    virtual int second() const = 0;
+};
+
+// Counts its own destruction, so a test sees exactly when the last reference went.
+class Tracked : public FirstInterface, public SecondInterface {
+public:
+    explicit Tracked(int &destroyed) : destroyed_(destroyed) {}
+    ~Tracked() override { ++destroyed_; }
+
+    int first() const override { return 1; }
+    int second() const override { return 2; }
+
+private:
+    int &destroyed_;
+
+    IMPLEMENT_REFCOUNTING(Tracked);
+};
+
+struct LogRecord {
+    std::string file;
+    int line;
+    int severity;
+    std::string message;
+};
+
+// Installs a sink collecting every message while alive; puts the previous sink back after.
+class LogCapture {
+public:
+    LogCapture()
+        : previous_(CefSetLogSink([this](const char *file, int line, int severity, const std::string &message) {
+              records_.push_back({file, line, severity, message});
+          }))
+    {
+    }
+    ~LogCapture() { CefSetLogSink(previous_); }
+
+    const std::vector<LogRecord> &records() const { return records_; }
+
+private:
+    std::vector<LogRecord> records_;
+    CefLogSink previous_;
+};
+
+// Points file descriptor 2 at a temporary file until finish() or destruction.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        file_.open();
+        std::fflush(stderr);
+        savedStderr_ = dup(STDERR_FILENO);
+        dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+
+    QByteArray finish()
+    {
+        restore();
+        file_.seek(0);
+        return file_.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (savedStderr_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(savedStderr_, STDERR_FILENO);
+        close(savedStderr_);
+        savedStderr_ = -1;
+    }
+
+    QTemporaryFile file_;
+    int savedStderr_ = -1;
+};
+
+// Posts a task and waits until it ran: every task posted before it has run by then.
+bool drainPostedTasks()
+{
+    bool ran = false;
+    if (!CefPostTask(TID_UI, CefCreateClosureTask([&ran] { ran = true; })))
+        return false;
+    return QTest::qWaitFor([&ran] { return ran; });
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(cef_log_severity_t)
+
+class EngineBasicsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void stringRoundTrip_data();
+    void stringRoundTrip();
+    void invalidUtf8BecomesReplacementCharacter_data();
+    void invalidUtf8BecomesReplacementCharacter();
+    void stringFromNullIsEmpty();
+
+    void base64Encode_data();
+    void base64Encode();
+    void uriEncode_data();
+    void uriEncode();
+
+    void releaseReportsTheLastReference();
+    void refPtrCopyMoveAndAssign();
+    void interfacesShareOneCount();
+
+    void commandLine_data();
+    void commandLine();
+    void globalCommandLineComesFromApplicationArguments();
+
+    void dcheckLogsFatalAndContinues();
+    void printedRecord_data();
+    void printedRecord();
+    void sinkReplacesStderrWhileInstalled();
+    void sinkHearsMessagesFromManyThreads();
+
+    void currentlyOnUiOnlyOnGuiThread();
+    void postedTasksRunLaterInOrder();
+    void taskHoldsItsBindingsUntilItRan();
+    void refusedPostRunsNothing_data();
+    void refusedPostRunsNothing();
+    void taskPostedFromWorkerRunsOnGuiThread();
+};
+
+void EngineBasicsTest::cleanup()
+{
+    cef_set_log_min_severity(LOGSEVERITY_DEFAULT);
+}
+
+// ---- Strings
+
+void EngineBasicsTest::stringRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QString>("utf16");
+
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("ascii") << QByteArray("hello, world") << QString::fromUtf16(u"hello, world");
+    QTest::newRow("cjk") << QByteArray("\xE4\xB8\xAD\xE6\x96\x87") << QString::fromUtf16(u"\u4E2D\u6587");
+    QTest::newRow("emoji outside the BMP") << QByteArray("a\xF0\x9F\x98\x80z")
+                                           << QString::fromUtf16(u"a\xD83D\xDE00z");
+    QTest::newRow("embedded nul") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
+}
+
+void EngineBasicsTest::stringRoundTrip()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(QString, utf16);
+
+    const CefString text(utf8.toStdString());
+    QCOMPARE(toQString(text), utf16);
+    QCOMPARE(text.length(), std::size_t(utf16.size()));
+    QCOMPARE(text.empty(), utf8.isEmpty());
+    QCOMPARE(QByteArray::fromStdString(text.ToString()), utf8);
+    QCOMPARE(QByteArray::fromStdString(toCefString(utf16).ToString()), utf8);
+}
+
+void EngineBasicsTest::invalidUtf8BecomesReplacementCharacter_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QString>("validPart");
+
+    QTest::newRow("stray continuation byte") << QByteArray("a\x80z") << "az";
+    QTest::newRow("0xFF") << QByteArray("a\xFFz") << "az";
+    QTest::newRow("encoded surrogate") << QByteArray("a\xED\xA0\x80z") << "az";
+    QTest::newRow("truncated sequence at end") << QByteArray("a\xE4\xB8") << "a";
+}
+
+void EngineBasicsTest::invalidUtf8BecomesReplacementCharacter()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(QString, validPart);
+
+    const QString text = toQString(CefString(utf8.toStdString()));
+    QVERIFY(text.contains(QChar::ReplacementCharacter));
+    QCOMPARE(QString(text).remove(QChar::ReplacementCharacter), validPart);
+    // Converting back gives well-formed UTF-8 with the replacements encoded.
+    QCOMPARE(QByteArray::fromStdString(CefString(utf8.toStdString()).ToString()), text.toUtf8());
+}
+
+void EngineBasicsTest::stringFromNullIsEmpty()
+{
+    QVERIFY(CefString(static_cast<const char *>(nullptr)).empty());
+    QVERIFY(CefString(static_cast<const char16_t *>(nullptr)).empty());
+}
+
+// ---- Encoders
+
+void EngineBasicsTest::base64Encode_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("encoded");
+
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("f") << QByteArray("f") << "Zg==";
+    QTest::newRow("fo") << QByteArray("fo") << "Zm8=";
+    QTest::newRow("foo") << QByteArray("foo") << "Zm9v";
+    QTest::newRow("foob") << QByteArray("foob") << "Zm9vYg==";
+    QTest::newRow("fooba") << QByteArray("fooba") << "Zm9vYmE=";
+    QTest::newRow("foobar") << QByteArray("foobar") << "Zm9vYmFy";
+    QTest::newRow("nul inside") << QByteArray("a\0b", 3) << "YQBi";
+    QTest::newRow("0x00 and 0xFF") << QByteArray("\x00\xFF", 2) << "AP8=";
+    QTest::newRow("all ones") << QByteArray("\xFF\xFF\xFF") << "////";
+    QTest::newRow("plus and slash") << QByteArray("\xFB\xFF") << "+/8=";
+    QTest::newRow("long, no line breaks") << QByteArray(60, '\0') << QString(80, QLatin1Char('A'));
+}
+
+void EngineBasicsTest::base64Encode()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, encoded);
+
+    QCOMPARE(toQString(CefBase64Encode(data.constData(), std::size_t(data.size()))), encoded);
+}
+
+void EngineBasicsTest::uriEncode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("usePlus");
+    QTest::addColumn<QString>("encoded");
+
+    const std::pair<const char *, const char *> specials[] = {
+        {"?", "%3F"}, {">", "%3E"}, {"=", "%3D"}, {"<", "%3C"}, {";", "%3B"}, {"+", "%2B"},  {"'", "%27"},
+        {"&", "%26"}, {"%", "%25"}, {"$", "%24"}, {"#", "%23"}, {"\"", "%22"}, {"!", "%21"}, {"[", "%5B"},
+        {"\\", "%5C"}, {"]", "%5D"}, {"^", "%5E"}, {"`", "%60"}, {"{", "%7B"}, {"|", "%7C"}, {"}", "%7D"},
+    };
+    for (const auto &[special, escape] : specials) {
+        for (const bool usePlus : {false, true})
+            QTest::addRow("special %s%s", special, usePlus ? " (use_plus)" : "")
+                << QString::fromLatin1(special) << usePlus << QString::fromLatin1(escape);
+    }
+
+    QTest::newRow("space") << "a b" << false << "a%20b";
+    QTest::newRow("space with use_plus") << "a b" << true << "a+b";
+    QTest::newRow("plus stays escaped with use_plus") << "a+b c" << true << "a%2Bb+c";
+    QTest::newRow("control characters") << QString::fromUtf16(u"\x01\t\n\r\x1F\x7F") << false
+                                        << "%01%09%0A%0D%1F%7F";
+    QTest::newRow("nul") << QString::fromUtf16(u"a\0b", 3) << false << "a%00b";
+    QTest::newRow("two-byte utf-8") << QString::fromUtf16(u"\u00E9") << false << "%C3%A9";
+    QTest::newRow("cjk") << QString::fromUtf16(u"\u4E2D") << false << "%E4%B8%AD";
+    QTest::newRow("outside the BMP") << QString::fromUtf16(u"\xD83D\xDE00") << false << "%F0%9F%98%80";
+    QTest::newRow("untouched") << "AZaz09/-._~:@()*," << false << "AZaz09/-._~:@()*,";
+    QTest::newRow("base64 text") << "ab+/cd==" << false << "ab%2B/cd%3D%3D";
+    QTest::newRow("empty") << "" << true << "";
+}
+
+void EngineBasicsTest::uriEncode()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, usePlus);
+    QFETCH(QString, encoded);
+
+    QCOMPARE(toQString(CefURIEncode(toCefString(text), usePlus)), encoded);
+}
+
+// ---- Counting
+
+void EngineBasicsTest::releaseReportsTheLastReference()
+{
+    int destroyed = 0;
+    Tracked *object = new Tracked(destroyed);
+    QVERIFY(!object->HasAtLeastOneRef());
+
+    object->AddRef();
+    QVERIFY(object->HasOneRef());
+    object->AddRef();
+    QVERIFY(!object->HasOneRef());
+    QVERIFY(object->HasAtLeastOneRef());
+
+    QVERIFY(!object->Release());
+    QCOMPARE(destroyed, 0);
+    QVERIFY(object->HasOneRef());
+    QVERIFY(object->Release());
+    QCOMPARE(destroyed, 1);
+}
+
+void EngineBasicsTest::refPtrCopyMoveAndAssign()
+{
+    int destroyed = 0;
+    CefRefPtr<Tracked> owner = new Tracked(destroyed);
+    QVERIFY(owner->HasOneRef());
+    {
+        const CefRefPtr<Tracked> copy = owner;
+        QVERIFY(!owner->HasOneRef());
+        QVERIFY(copy == owner);
+    }
+    QVERIFY(owner->HasOneRef());
+
+    CefRefPtr<Tracked> moved = std::move(owner);
+    QVERIFY(!owner);
+    QVERIFY(owner == nullptr);
+    QVERIFY(moved->HasOneRef());
+
+    // Self-assignment in every form keeps the only reference alive.
+    CefRefPtr<Tracked> &alias = moved;
+    moved = alias;
+    moved = alias.get();
+    moved = std::move(alias);
+    QCOMPARE(destroyed, 0);
+    QVERIFY(moved->HasOneRef());
+
+    int otherDestroyed = 0;
+    CefRefPtr<Tracked> other = new Tracked(otherDestroyed);
+    QVERIFY(other != moved);
+    moved = other;
+    QCOMPARE(destroyed, 1);
+    QVERIFY(!other->HasOneRef());
+
+    moved = nullptr;
+    QVERIFY(other->HasOneRef());
+    other = CefRefPtr<Tracked>();
+    QCOMPARE(otherDestroyed, 1);
+}
+
+void EngineBasicsTest::interfacesShareOneCount()
+{
+    int destroyed = 0;
+    CefRefPtr<Tracked> object = new Tracked(destroyed);
+    CefRefPtr<FirstInterface> first = object;
+    CefRefPtr<SecondInterface> second = object;
+    CefRefPtr<CefBaseRefCounted> base = first;
+    QVERIFY(first == object);
+    QCOMPARE(first->first(), 1);
+    QCOMPARE(second->second(), 2);
+
+    object = nullptr;
+    first = nullptr;
+    second = nullptr;
+    QCOMPARE(destroyed, 0);
+    QVERIFY(base->HasOneRef());
+    QVERIFY(base->HasAtLeastOneRef());
+    base = nullptr;
+    QCOMPARE(destroyed, 1);
+}
+
+// ---- Command line
+
+using SwitchMap = QMap<QString, QString>;
+
+void EngineBasicsTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("argv");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<SwitchMap>("switches");
+    QTest::addColumn<QStringList>("absentSwitches");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("nothing") << QStringList() << "" << SwitchMap() << QStringList{"url"} << QStringList();
+    QTest::newRow("program only") << QStringList{"/usr/bin/app"} << "/usr/bin/app" << SwitchMap()
+                                  << QStringList{"url"} << QStringList();
+    QTest::newRow("forms of switches")
+        << QStringList{"app", "--use-views", "--url=http://h/?a=b&c=d", "-single", "-k=v", "--empty="} << "app"
+        << SwitchMap{{"use-views", ""}, {"url", "http://h/?a=b&c=d"}, {"single", ""}, {"k", "v"}, {"empty", ""}}
+        << QStringList{"--use-views", "use", "views"} << QStringList();
+    QTest::newRow("arguments between switches")
+        << QStringList{"app", "page.html", "--a=1", "second"} << "app" << SwitchMap{{"a", "1"}}
+        << QStringList{"page.html"} << QStringList{"page.html", "second"};
+    QTest::newRow("double dash ends switches")
+        << QStringList{"app", "--a", "--", "--b=2", "-c", "--", "x"} << "app" << SwitchMap{{"a", ""}}
+        << QStringList{"b", "c"} << QStringList{"--b=2", "-c", "--", "x"};
+    QTest::newRow("lone dash is an argument") << QStringList{"app", "-"} << "app" << SwitchMap()
+                                              << QStringList() << QStringList{"-"};
+    QTest::newRow("later repeat wins") << QStringList{"app", "--a=1", "--a=2"} << "app" << SwitchMap{{"a", "2"}}
+                                       << QStringList() << QStringList();
+    QTest::newRow("names keep their case") << QStringList{"app", "--Use-Views"} << "app"
+                                           << SwitchMap{{"Use-Views", ""}} << QStringList{"use-views"}
+                                           << QStringList();
+    QTest::newRow("non-ascii") << QStringList{"app", QString::fromUtf16(u"--title=\u4E2D\u6587"),
+                                              QString::fromUtf16(u"\u00E9")}
+                               << "app" << SwitchMap{{"title", QString::fromUtf16(u"\u4E2D\u6587")}}
+                               << QStringList() << QStringList{QString::fromUtf16(u"\u00E9")};
+}
+
+void EngineBasicsTest::commandLine()
+{
+    QFETCH(QStringList, argv);
+    QFETCH(QString, program);
+    QFETCH(SwitchMap, switches);
+    QFETCH(QStringList, absentSwitches);
+    QFETCH(QStringList, arguments);
+
+    std::vector<std::string> utf8Argv;
+    for (const QString &argument : argv)
+        utf8Argv.push_back(argument.toStdString());
+    const CefRefPtr<CefCommandLine> commandLine = CefCommandLine::CreateCommandLine(utf8Argv);
+
+    QCOMPARE(toQString(commandLine->GetProgram()), program);
+    for (auto it = switches.cbegin(); it != switches.cend(); ++it) {
+        QVERIFY2(commandLine->HasSwitch(toCefString(it.key())), qPrintable(it.key()));
+        QCOMPARE(toQString(commandLine->GetSwitchValue(toCefString(it.key()))), it.value());
+    }
+    for (const QString &name : absentSwitches) {
+        QVERIFY2(!commandLine->HasSwitch(toCefString(name)), qPrintable(name));
+        QVERIFY(commandLine->GetSwitchValue(toCefString(name)).empty());
+    }
+    QStringList actualArguments;
+    for (const CefString &argument : commandLine->GetArguments())
+        actualArguments << toQString(argument);
+    QCOMPARE(actualArguments, arguments);
+    QCOMPARE(commandLine->HasArguments(), !arguments.isEmpty());
+}
+
+void EngineBasicsTest::globalCommandLineComesFromApplicationArguments()
+{
+    const CefRefPtr<CefCommandLine> global = CefCommandLine::GetGlobalCommandLine();
+    QVERIFY(global);
+    QCOMPARE(toQString(global->GetProgram()), QCoreApplication::arguments().constFirst());
+    QVERIFY(CefCommandLine::GetGlobalCommandLine() == global);
+}
+
+// ---- Logging
+
+void EngineBasicsTest::dcheckLogsFatalAndContinues()
+{
+    LogCapture capture;
+    int value = 2;
+
+    DCHECK(value == 2);
+    QVERIFY(capture.records().empty());
+
+    const int checkLine = __LINE__ + 1;
+    DCHECK(value == 1);
+    ++value; // still reached: a failed check does not end the caller
+
+    QCOMPARE(value, 3);
+    QCOMPARE(capture.records().size(), std::size_t(1));
+    const LogRecord &record = capture.records().front();
+    QVERIFY2(QString::fromStdString(record.file).endsWith("tst_engine_basics.cpp"), record.file.c_str());
+    QCOMPARE(record.line, checkLine);
+    QCOMPARE(record.severity, 3);
+    QCOMPARE(QString::fromStdString(record.message), QString("Check failed: value == 1. "));
+}
+
+void EngineBasicsTest::printedRecord_data()
+{
+    QTest::addColumn<cef_log_severity_t>("threshold");
+    QTest::addColumn<int>("severity");
+    QTest::addColumn<QByteArray>("printed");
+
+    const QByteArray record = "(42)] message\n";
+    QTest::newRow("default prints info") << LOGSEVERITY_DEFAULT << int(LOGGING_INFO) << "[INFO:unit.cpp" + record;
+    QTest::newRow("default hides verbose") << LOGSEVERITY_DEFAULT << int(LOGGING_VERBOSE) << QByteArray();
+    QTest::newRow("verbose prints verbose") << LOGSEVERITY_VERBOSE << int(LOGGING_VERBOSE)
+                                            << "[VERBOSE:unit.cpp" + record;
+    QTest::newRow("info prints warning") << LOGSEVERITY_INFO << int(LOGGING_WARNING)
+                                         << "[WARNING:unit.cpp" + record;
+    QTest::newRow("warning hides info") << LOGSEVERITY_WARNING << int(LOGGING_INFO) << QByteArray();
+    QTest::newRow("warning prints error") << LOGSEVERITY_WARNING << int(LOGGING_ERROR)
+                                          << "[ERROR:unit.cpp" + record;
+    QTest::newRow("error hides warning") << LOGSEVERITY_ERROR << int(LOGGING_WARNING) << QByteArray();
+    QTest::newRow("error prints fatal") << LOGSEVERITY_ERROR << int(LOGGING_FATAL) << "[FATAL:unit.cpp" + record;
+    QTest::newRow("fatal hides error") << LOGSEVERITY_FATAL << int(LOGGING_ERROR) << QByteArray();
+    QTest::newRow("fatal prints fatal") << LOGSEVERITY_FATAL << int(LOGGING_FATAL) << "[FATAL:unit.cpp" + record;
+    QTest::newRow("disable hides fatal") << LOGSEVERITY_DISABLE << int(LOGGING_FATAL) << QByteArray();
+}
+
+void EngineBasicsTest::printedRecord()
+{
+    QFETCH(cef_log_severity_t, threshold);
+    QFETCH(int, severity);
+    QFETCH(QByteArray, printed);
+
+    cef_set_log_min_severity(threshold);
+    StderrCapture stderrCapture;
+    cef_log("/home/dev/project/src/unit.cpp", 42, severity, "message");
+    QCOMPARE(stderrCapture.finish(), printed);
+}
+
+void EngineBasicsTest::sinkReplacesStderrWhileInstalled()
+{
+    cef_set_log_min_severity(LOGSEVERITY_DISABLE);
+    StderrCapture stderrCapture;
+    {
+        LogCapture outer;
+        {
+            LogCapture inner;
+            cef_log("a.cpp", 1, LOGGING_INFO, "to inner");
+            QCOMPARE(inner.records().size(), std::size_t(1));
+            QCOMPARE(inner.records().front().message, std::string("to inner"));
+        }
+        cef_log("b.cpp", 2, LOGGING_VERBOSE, "to outer");
+        QCOMPARE(outer.records().size(), std::size_t(1));
+        QCOMPARE(outer.records().front().message, std::string("to outer"));
+    }
+    cef_set_log_min_severity(LOGSEVERITY_DEFAULT);
+    cef_log("c.cpp", 3, LOGGING_ERROR, "to stderr");
+    QCOMPARE(stderrCapture.finish(), QByteArray("[ERROR:c.cpp(3)] to stderr\n"));
+}
+
+void EngineBasicsTest::sinkHearsMessagesFromManyThreads()
+{
+    constexpr int threadCount = 4;
+    constexpr int messagesPerThread = 500;
+    LogCapture capture;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < threadCount; ++i) {
+        threads.emplace_back([] {
+            for (int message = 0; message < messagesPerThread; ++message)
+                cef_log(__FILE__, __LINE__, LOGGING_INFO, "from a worker");
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(capture.records().size(), std::size_t(threadCount * messagesPerThread));
+}
+
+// ---- Threads and tasks
+
+void EngineBasicsTest::currentlyOnUiOnlyOnGuiThread()
+{
+    QVERIFY(CefCurrentlyOn(TID_UI));
+    QVERIFY(!CefCurrentlyOn(TID_IO));
+    QVERIFY(!CefCurrentlyOn(TID_FILE_BACKGROUND));
+
+    bool onUiFromWorker = true;
+    std::thread([&onUiFromWorker] { onUiFromWorker = CefCurrentlyOn(TID_UI); }).join();
+    QVERIFY(!onUiFromWorker);
+}
+
+void EngineBasicsTest::postedTasksRunLaterInOrder()
+{
+    QList<int> ran;
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(CefPostTask(TID_UI, CefCreateClosureTask([&ran, i] { ran << i; })));
+    QVERIFY(ran.isEmpty());
+    QTRY_COMPARE(ran, (QList<int>{0, 1, 2, 3, 4}));
+}
+
+void EngineBasicsTest::taskHoldsItsBindingsUntilItRan()
+{
+    int destroyed = 0;
+    int destroyedWhileRunning = -1;
+    {
+        const CefRefPtr<Tracked> bound = new Tracked(destroyed);
+        QVERIFY(CefPostTask(TID_UI, CefCreateClosureTask([bound, &destroyed, &destroyedWhileRunning] {
+                                destroyedWhileRunning = destroyed;
+                            })));
+    }
+    QCOMPARE(destroyed, 0);
+
+    // The next task in the queue already finds the first one and its binding gone.
+    int destroyedWhenNextRan = -1;
+    QVERIFY(CefPostTask(TID_UI, CefCreateClosureTask([&] { destroyedWhenNextRan = destroyed; })));
+    QTRY_COMPARE(destroyedWhenNextRan, 1);
+    QCOMPARE(destroyedWhileRunning, 0);
+}
+
+void EngineBasicsTest::refusedPostRunsNothing_data()
+{
+    QTest::addColumn<int>("thread");
+    QTest::addColumn<bool>("withTask");
+
+    QTest::newRow("file thread") << int(TID_FILE_BACKGROUND) << true;
+    QTest::newRow("io thread") << int(TID_IO) << true;
+    QTest::newRow("no task") << int(TID_UI) << false;
+}
+
+void EngineBasicsTest::refusedPostRunsNothing()
+{
+    QFETCH(int, thread);
+    QFETCH(bool, withTask);
+
+    int destroyed = 0;
+    bool ran = false;
+    {
+        const CefRefPtr<Tracked> bound = new Tracked(destroyed);
+        const CefRefPtr<CefTask> task = withTask ? CefCreateClosureTask([bound, &ran] { ran = true; }) : nullptr;
+        QVERIFY(!CefPostTask(CefThreadId(thread), task));
+    }
+    QCOMPARE(destroyed, 1);
+    QVERIFY(drainPostedTasks());
+    QVERIFY(!ran);
+}
+
+void EngineBasicsTest::taskPostedFromWorkerRunsOnGuiThread()
+{
+    bool posted = false;
+    QThread *ranOn = nullptr;
+    bool currentlyOnUi = false;
+    std::thread worker([&] {
+        posted = CefPostTask(TID_UI, CefCreateClosureTask([&ranOn, &currentlyOnUi] {
+                                 ranOn = QThread::currentThread();
+                                 currentlyOnUi = CefCurrentlyOn(TID_UI);
+                             }));
+    });
+    worker.join();
+    QVERIFY(posted);
+    QTRY_VERIFY(ranOn);
+    QCOMPARE(ranOn, QCoreApplication::instance()->thread());
+    QVERIFY(currentlyOnUi);
+}
+
+QTEST_GUILESS_MAIN(EngineBasicsTest)
+#include "tst_engine_basics.moc"
