@@ -1,0 +1,80 @@
+#include "videodialog.h"
+
+#include "popuppreference.h"
+#include "ui_videodialog.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <utility>
+
+namespace {
+
+const char *const vendorSite = "www.example.com";
+
+} // namespace
+
+VideoDialog::VideoDialog(QWidget *parent, QString url)
+    : QDialog(parent)
+    , m_url(std::move(url))
+    , ui(new Ui_VideoDialog)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    setWindowTitle(QStringLiteral("VovovUvudi"));
+    setWindowIcon(QIcon(QStringLiteral(":/src/ico64.png")));
+    setupContactPanel();
+
+    // Connected before the box is set from the file, so a stored true passes
+    // through the writer once at start.
+    connect(ui->checkBox, &QCheckBox::stateChanged, this, &PopupPreference::write);
+    ui->checkBox->setChecked(PopupPreference::read());
+}
+
+VideoDialog::~VideoDialog()
+{
+    delete ui;
+}
+
+void VideoDialog::setupContactPanel()
+{
+    connect(ui->lblQQ, &QLabel::linkActivated, ui->lblQQ, [](const QString &link) {
+        QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
+    }, Qt::DirectConnection);
+
+    const QString qqTemplate =
+        QStringLiteral("<html><head/><body><p align='center'><a href='tencent://AddContact/?fromId=45&fromSubId=1&subcmd=all&uin=3817264509&website=")
+        + QLatin1String(vendorSite)
+        + QStringLiteral("' style='text-decoration:none;'>")
+        + QString(31, QLatin1Char(' '))
+        + QStringLiteral("<img src=':/src/QQonline.png' width=\"100\" height=\"100\"/><span style=\"color:red;font-weight:bold;font-size:12px;\"><br />%1<br />%2</span></a></p></body></html>");
+    ui->lblQQ->setText(qqTemplate.arg(tr("QQ: 3817264509")).arg(tr("TEL: 4006271948")));
+
+    const QString weChatTemplate = QStringLiteral(
+        "<html> <head> <style> font{font-size:12px;color:red;}</style> </head> <body><img src=\":/src/QR.png\" width=\"100\" height=\"100\"> <br/> <font>%1</font><br/><font>%2</font><br/> <font>%3</font></body></html>");
+    ui->lblWeChat->setText(weChatTemplate.arg(tr("扫描二维码(Scan QR code)"))
+                               .arg(tr("微信号(WeChat ID):darlomi520"))
+                               .arg(tr("Email: contact@example.com")));
+    ui->lblWeChat->setAlignment(Qt::AlignCenter);
+
+    const QString telTemplate = QStringLiteral(
+        "<html> <head> <style> font{text-align:center;font-size:12px;color:red;}</style> </head> <body><img src=\":/src/tel.png\" width=\"140\" height=\"140\"><br/> <font>%1</font> </body></html>");
+    ui->lblTel->setText(telTemplate.arg(QStringLiteral("Facebook group: Darlomi(DLM)")));
+
+    const QString lineTemplate = QStringLiteral(
+        "<html> <head> <style> font{text-align:center;font-size:12px;color:red;}</style> </head> <body><img src=\":/src/LINEQR.jpg\" width=\"120\" height=\"120\"> <br/> <br/> <font>%1</font></body></html>");
+    ui->lblLineQR->setText(lineTemplate.arg(tr("LINE ID：Zadaravovirovez")));
+
+    ui->lblTel->setAlignment(Qt::AlignCenter);
+    ui->lblLineQR->setAlignment(Qt::AlignCenter);
+}
+
+void VideoDialog::on_pbnCopyLink_clicked()
+{
+    QGuiApplication::clipboard()->setText(m_url, QClipboard::Clipboard);
+    QMessageBox::information(this, tr("提示"), tr("复制成功"), QMessageBox::Ok, QMessageBox::NoButton);
+}
