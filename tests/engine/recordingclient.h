@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "cef_client.h"
+#include "cef_task.h"
+
+// A client that writes down what the engine tells it; pop-ups are cancelled
+// unless allowPopups is set.
+class RecordingClient : public CefClient, public CefDisplayHandler, public CefLifeSpanHandler, public CefLoadHandler {
+public:
+    struct Popup {
+        CefRefPtr<CefBrowser> opener;
+        QString target;
+        int disposition;
+        bool userGesture;
+    };
+    struct LoadError {
+        int code;
+        QString text;
+        QString url;
+    };
+
+    bool allowPopups = false;
+    bool allCallbacksOnUiThread = true;
+    QStringList events;  // "created", "doclose", "beforeclose"
+    QList<CefRefPtr<CefBrowser>> created;
+    QList<CefRefPtr<CefBrowser>> closed;
+    QStringList titles;
+    QList<Popup> popups;
+    QList<LoadError> errors;
+
+    CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+
+    bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, const CefString &target_url,
+                       const CefString &, WindowOpenDisposition target_disposition, bool user_gesture,
+                       const CefPopupFeatures &, CefWindowInfo &, CefRefPtr<CefClient> &, CefBrowserSettings &,
+                       CefRefPtr<CefDictionaryValue> &, bool *) override
+    {
+        noteThread();
+        popups << Popup{browser, text(target_url), target_disposition, user_gesture};
+        return !allowPopups;
+    }
+    void OnTitleChange(CefRefPtr<CefBrowser>, const CefString &title) override
+    {
+        noteThread();
+        titles << text(title);
+    }
+    void OnAfterCreated(CefRefPtr<CefBrowser> browser) override
+    {
+        noteThread();
+        events << QStringLiteral("created");
+        created << browser;
+    }
+    bool DoClose(CefRefPtr<CefBrowser>) override
+    {
+        noteThread();
+        events << QStringLiteral("doclose");
+        return false;
+    }
+    void OnBeforeClose(CefRefPtr<CefBrowser> browser) override
+    {
+        noteThread();
+        events << QStringLiteral("beforeclose");
+        closed << browser;
+    }
+    void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode errorCode, const CefString &errorText,
+                     const CefString &failedUrl) override
+    {
+        noteThread();
+        errors << LoadError{errorCode, text(errorText), text(failedUrl)};
+    }
+
+    static QString text(const CefString &s) { return QString::fromStdU16String(s.ToString16()); }
+
+private:
+    void noteThread() { allCallbacksOnUiThread = allCallbacksOnUiThread && CefCurrentlyOn(TID_UI); }
+
+    IMPLEMENT_REFCOUNTING(RecordingClient);
+};

@@ -1,0 +1,302 @@
+#include <QDesktopServices>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QWidget>
+#include <QWindow>
+#include <QtTest>
+
+#include "browser_impl.h"
+#include "cef_app.h"
+#include "cef_browser.h"
+#include "platform.h"
+#include "recordingclient.h"
+#include "testserver.h"
+
+namespace {
+
+QWindow *windowWithHandle(HWND handle)
+{
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->winId() == handle)
+            return window;
+    }
+    return nullptr;
+}
+
+QByteArray titled(const QByteArray &title, const QByteArray &body = QByteArray())
+{
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+// Runs script in the browser's page, as a page's own script would run.
+void runScript(CefRefPtr<CefBrowser> browser, const QString &script)
+{
+    QObject *page = engine::BrowserImpl::from(browser)->view()->rootObject();
+    QVERIFY(QMetaObject::invokeMethod(page, "runJavaScript", Q_ARG(QString, script)));
+}
+
+}  // namespace
+
+// Records the links the page hands to the desktop.
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void handle(const QUrl &url) { opened << url; }
+};
+
+class BrowserEngineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void childBrowserShowsPageInsideParent();
+    void loadErrors_data();
+    void loadErrors();
+    void stoppedLoadIsAborted();
+    void popups_data();
+    void popups();
+    void closeRunsDoCloseThenBeforeClose();
+    void unknownSchemeStartsNothing();
+    void addressWithoutSchemeIsWebAddress();
+    void emptyAddressLoadsNothing();
+
+private:
+    CefRefPtr<CefBrowser> open(const QString &url);
+
+    TestServer server_;
+    CefRefPtr<RecordingClient> client_;
+    QWidget *host_ = nullptr;
+};
+
+void BrowserEngineTest::initTestCase()
+{
+    CefSettings settings;
+    settings.no_sandbox = 1;
+    settings.multi_threaded_message_loop = 1;
+    settings.log_severity = LOGSEVERITY_DISABLE;
+    QVERIFY(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
+    QVERIFY2(!CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr),
+             "a second start must be refused");
+    QVERIFY(server_.start());
+    server_.setPage("/hello", titled("Hello"));
+    server_.setPage("/missing", titled("Not here", "custom 404 body"), 404);
+    server_.setPage("/opener", titled("Opener", "<a id='blank' href='/target' target='_blank'>new tab</a>"));
+    server_.setPage("/scheme", titled("Scheme", "<a href='tencent://AddContact/?uin=1' onclick='document.title=\"clicked\"'"
+                                                " style='position:fixed;inset:0'>qq</a>"));
+    server_.setPage("/target", titled("Target"));
+    server_.setHanging("/hang");
+}
+
+void BrowserEngineTest::init()
+{
+    client_ = new RecordingClient;
+    host_ = new QWidget;
+    host_->resize(640, 480);
+    host_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host_));
+}
+
+void BrowserEngineTest::cleanup()
+{
+    for (const CefRefPtr<CefBrowser> &browser : client_->created)
+        browser->GetHost()->CloseBrowser(true);
+    QTRY_COMPARE_WITH_TIMEOUT(client_->closed.size(), client_->created.size(), 10000);
+    QVERIFY(client_->allCallbacksOnUiThread);
+    client_ = nullptr;
+    delete host_;
+}
+
+void BrowserEngineTest::cleanupTestCase()
+{
+    CefShutdown();
+}
+
+CefRefPtr<CefBrowser> BrowserEngineTest::open(const QString &url)
+{
+    CefWindowInfo info;
+    info.SetAsChild(host_->winId(), RECT{0, 0, 399, 299});
+    const int before = client_->created.size();
+    if (!CefBrowserHost::CreateBrowser(info, client_.get(), url.toStdString(), CefBrowserSettings(), nullptr,
+                                       nullptr))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return client_->created.size() > before; }, 10000))
+        return nullptr;
+    return client_->created.last();
+}
+
+void BrowserEngineTest::childBrowserShowsPageInsideParent()
+{
+    CefRefPtr<CefBrowser> browser = open(server_.url("/hello").toString());
+    QVERIFY(browser);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Hello"), 10000);
+
+    const HWND handle = browser->GetHost()->GetWindowHandle();
+    QWindow *window = windowWithHandle(handle);
+    QVERIFY(window);
+    QVERIFY(window->parent());
+    QCOMPARE(window->parent()->winId(), host_->winId());
+    QCOMPARE(window->geometry(), QRect(0, 0, 399, 299));
+    QVERIFY(window->isVisible());
+    QCOMPARE(RecordingClient::text(browser->GetMainFrame()->GetURL()), server_.url("/hello").toString());
+
+    QVERIFY(MoveWindow(handle, 0, 0, 500, 350, true));
+    QCOMPARE(window->geometry(), QRect(0, 0, 500, 350));
+    QVERIFY(!MoveWindow(0, 0, 0, 10, 10, true));
+}
+
+void BrowserEngineTest::loadErrors_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("code");  // 0: no error
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/").arg(TestServer::closedPort())
+                                 << int(ERR_CONNECTION_REFUSED) << "ERR_CONNECTION_REFUSED";
+    QTest::newRow("unknown host") << "http://nowhere.invalid/" << int(ERR_NAME_NOT_RESOLVED)
+                                  << "ERR_NAME_NOT_RESOLVED";
+    QTest::newRow("page") << server_.url("/hello").toString() << 0 << QString();
+    QTest::newRow("404 with body") << server_.url("/missing").toString() << 0 << QString();
+}
+
+void BrowserEngineTest::loadErrors()
+{
+    QFETCH(QString, address);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+
+    QVERIFY(open(address));
+    if (code == 0) {
+        // The page's title shows that its load has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Hello") || client_->titles.contains("Not here"), 10000);
+        QVERIFY(client_->errors.isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(client_->errors.size(), 1, 15000);
+    QCOMPARE(client_->errors.first().code, code);
+    QCOMPARE(client_->errors.first().text, text);
+    QCOMPARE(client_->errors.first().url, address);
+}
+
+void BrowserEngineTest::stoppedLoadIsAborted()
+{
+    QSignalSpy requests(&server_, &TestServer::requested);
+    CefRefPtr<CefBrowser> browser = open(server_.url("/hang").toString());
+    QVERIFY(browser);
+    QTRY_VERIFY_WITH_TIMEOUT(server_.requests().contains("/hang"), 10000);
+    QObject *page = engine::BrowserImpl::from(browser)->view()->rootObject();
+    QVERIFY(QMetaObject::invokeMethod(page, "stop"));
+    QTRY_COMPARE_WITH_TIMEOUT(client_->errors.size(), 1, 10000);
+    QCOMPARE(client_->errors.first().code, int(ERR_ABORTED));
+    QCOMPARE(client_->errors.first().text, QStringLiteral("ERR_ABORTED"));
+    QCOMPARE(client_->errors.first().url, server_.url("/hang").toString());
+}
+
+void BrowserEngineTest::popups_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("disposition");
+    QTest::addColumn<bool>("allow");
+
+    const QString open = QStringLiteral("window.open('/target');");
+    const QString blank = QStringLiteral("document.getElementById('blank').click();");
+    const QString sized = QStringLiteral("window.open('/target', 'x', 'width=300,height=200');");
+    QTest::newRow("window.open, cancelled") << open << int(WOD_NEW_FOREGROUND_TAB) << false;
+    QTest::newRow("target=_blank, cancelled") << blank << int(WOD_NEW_FOREGROUND_TAB) << false;
+    QTest::newRow("sized window.open, cancelled") << sized << int(WOD_NEW_POPUP) << false;
+    QTest::newRow("window.open, allowed") << open << int(WOD_NEW_FOREGROUND_TAB) << true;
+    QTest::newRow("sized window.open, allowed") << sized << int(WOD_NEW_POPUP) << true;
+}
+
+void BrowserEngineTest::popups()
+{
+    QFETCH(QString, script);
+    QFETCH(int, disposition);
+    QFETCH(bool, allow);
+
+    client_->allowPopups = allow;
+    CefRefPtr<CefBrowser> opener = open(server_.url("/opener").toString());
+    QVERIFY(opener);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Opener"), 10000);
+    const int windowsBefore = QGuiApplication::topLevelWindows().size();
+
+    // The title set after the request tells that the script has run to its end.
+    runScript(opener, script + QStringLiteral("document.title = 'done';"));
+    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("done"), 10000);
+    QCOMPARE(client_->popups.size(), 1);
+    QCOMPARE(client_->popups.first().disposition, disposition);
+    QCOMPARE(client_->popups.first().target, server_.url("/target").toString());
+    QVERIFY(client_->popups.first().opener->IsSame(opener));
+
+    if (allow) {
+        QTRY_COMPARE_WITH_TIMEOUT(client_->created.size(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(server_.requests().contains("/target"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Target"), 10000);
+        QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore + 1);
+    } else {
+        QCOMPARE(client_->created.size(), 1);
+        QVERIFY(!server_.requests().contains("/target"));
+        QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore);
+    }
+}
+
+void BrowserEngineTest::closeRunsDoCloseThenBeforeClose()
+{
+    CefRefPtr<CefBrowser> browser = open(server_.url("/hello").toString());
+    QVERIFY(browser);
+    CefRefPtr<CefBrowserHost> host = browser->GetHost();
+    QVERIFY(!host->TryCloseBrowser());
+    QVERIFY2(!host->TryCloseBrowser(), "false while the close is pending");
+    QTRY_COMPARE_WITH_TIMEOUT(client_->closed.size(), 1, 10000);
+    QCOMPARE(client_->events, QStringList({"created", "doclose", "beforeclose"}));
+    QVERIFY(client_->closed.first()->IsSame(browser));
+    QVERIFY(host->TryCloseBrowser());
+    QCOMPARE(host->GetWindowHandle(), HWND(0));
+}
+
+void BrowserEngineTest::unknownSchemeStartsNothing()
+{
+    DesktopRecorder desktop;
+    QDesktopServices::setUrlHandler("tencent", &desktop, "handle");
+    CefRefPtr<CefBrowser> browser = open(server_.url("/scheme").toString());
+    QVERIFY(browser);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Scheme"), 10000);
+    // A real click: the engine lets only user actions reach the desktop. It is
+    // also the click after which a careless shutdown crashes at exit.
+    const QString window = QString::number(browser->GetHost()->GetWindowHandle());
+    QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--window", window, "100", "100", "click", "1"}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("clicked"), 10000);
+    // The engine decides about the link in the same task as the click; a round
+    // trip through the page after it comes later.
+    runScript(browser, "setTimeout(() => document.title = 'done', 100);");
+    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("done"), 10000);
+    QDesktopServices::unsetUrlHandler("tencent");
+    QVERIFY(desktop.opened.isEmpty());
+}
+
+void BrowserEngineTest::addressWithoutSchemeIsWebAddress()
+{
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("nowhere.invalid"));
+    QVERIFY(browser);
+    QTRY_COMPARE_WITH_TIMEOUT(client_->errors.size(), 1, 15000);
+    QCOMPARE(client_->errors.first().url, QStringLiteral("http://nowhere.invalid/"));
+}
+
+void BrowserEngineTest::emptyAddressLoadsNothing()
+{
+    CefRefPtr<CefBrowser> browser = open(QString());
+    QVERIFY(browser);
+    QVERIFY(browser->GetHost()->GetWindowHandle());
+    QCOMPARE(RecordingClient::text(browser->GetMainFrame()->GetURL()), QString());
+    browser->GetMainFrame()->LoadURL(CefString());
+    QCOMPARE(RecordingClient::text(browser->GetMainFrame()->GetURL()), QString());
+}
+
+QTEST_MAIN(BrowserEngineTest)
+#include "tst_browser_engine.moc"
