@@ -1,0 +1,98 @@
+// Runs the engine in a process of its own and tells on stdout, one key=value
+// per line, what happened: how a start ends, what a shutdown does, which
+// switches reached the engine. Driven by tst_engine_process.
+//
+// Environment: PROBE_URL (page to show), PROBE_TITLE (the page's title, which
+// tells it has loaded), PROBE_CLICK=1 (then click into the page), PROBE_HOLD=1
+// (then wait for a line on stdin before shutting down).
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <cstdio>
+#include <unistd.h>
+
+#include "cef_app.h"
+#include "cef_browser.h"
+#include "recordingclient.h"
+
+namespace {
+
+void report(const QString &key, const QString &value = QString())
+{
+    std::printf("%s\n", qPrintable(value.isNull() ? key : key + QLatin1Char('=') + value));
+    std::fflush(stdout);
+}
+
+// Reports the browser's life as it happens.
+class ProbeClient : public RecordingClient {
+public:
+    std::function<void(const QString &)> onTitle;
+
+    void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString &title) override
+    {
+        RecordingClient::OnTitleChange(browser, title);
+        report("title", text(title));
+        onTitle(text(title));
+    }
+    void OnBeforeClose(CefRefPtr<CefBrowser> browser) override
+    {
+        RecordingClient::OnBeforeClose(browser);
+        report("beforeclose");
+    }
+};
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    CefSettings settings;
+    settings.no_sandbox = 1;
+    settings.multi_threaded_message_loop = 1;
+    settings.log_severity = LOGSEVERITY_DISABLE;
+    const bool started = CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr);
+    report("init", started ? "1" : "0");
+
+    QWidget host;
+    host.resize(400, 300);
+    host.show();
+    CefRefPtr<ProbeClient> client(new ProbeClient);
+    bool clicked = false;
+    client->onTitle = [&](const QString &title) {
+        if (title != qEnvironmentVariable("PROBE_TITLE"))
+            return;
+        if (qEnvironmentVariableIntValue("PROBE_CLICK") && !clicked) {
+            clicked = true;
+            const QString window = QString::number(client->created.first()->GetHost()->GetWindowHandle());
+            QProcess::execute("xdotool", {"mousemove", "--window", window, "50", "50", "click", "1"});
+            report("clicked");
+        }
+        if (qEnvironmentVariableIntValue("PROBE_HOLD"))
+            report("ready");
+        else
+            app.quit();
+    };
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    input.setEnabled(qEnvironmentVariableIntValue("PROBE_HOLD"));
+    QObject::connect(&input, &QSocketNotifier::activated, &app, &QApplication::quit);
+
+    if (started) {
+        CefWindowInfo info;
+        info.SetAsChild(host.winId(), RECT{0, 0, 400, 300});
+        CefBrowserHost::CreateBrowser(info, client.get(), qgetenv("PROBE_URL").toStdString(), CefBrowserSettings(),
+                                      nullptr, nullptr);
+        app.exec();
+    } else {
+        app.processEvents();
+        report("alive");
+    }
+
+    QElapsedTimer shutdown;
+    shutdown.start();
+    CefShutdown();
+    report("shutdown_ms", QString::number(shutdown.elapsed()));
+    return 0;
+}
