@@ -7,7 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QString url = "";
-    // Qt's own argument list keeps characters outside the locale's charset.
+    // Qt's decoded argument list, not the raw bytes of argv.
     if (argc > 1)
         url = QCoreApplication::arguments().at(1);
     VideoDialog dlg(nullptr, url);

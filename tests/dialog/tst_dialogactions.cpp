@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -119,6 +120,8 @@ private slots:
     void cleanup();
 
 private:
+    void removeDesktopHandlers();
+
     UrlCatcher m_catcher;
 };
 
@@ -130,6 +133,11 @@ void TestDialogActions::init()
 }
 
 void TestDialogActions::cleanup()
+{
+    removeDesktopHandlers();
+}
+
+void TestDialogActions::removeDesktopHandlers()
 {
     for (const QString &scheme : desktopSchemes)
         QDesktopServices::unsetUrlHandler(scheme);
@@ -240,7 +248,7 @@ void TestDialogActions::linkDoesNotWaitForDesktop()
 {
     // No handler for the scheme: the desktop's opener gets the link. This one
     // notes what it got and then takes its time, as a slow opener would.
-    cleanup();
+    removeDesktopHandlers();
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
     const QString opener = bin.filePath(QStringLiteral("xdg-open"));
@@ -255,6 +263,7 @@ void TestDialogActions::linkDoesNotWaitForDesktop()
     QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
 
     VideoDialog dialog(nullptr, QString());
     dialog.show();
@@ -266,7 +275,6 @@ void TestDialogActions::linkDoesNotWaitForDesktop()
     clock.start();
     QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, picture);
     const qint64 blocked = clock.elapsed();
-    qputenv("PATH", path);
     QVERIFY2(blocked < 2000, qPrintable(QStringLiteral("the click took %1 ms").arg(blocked)));
 
     const auto receivedText = [&received] {
