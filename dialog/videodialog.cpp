@@ -1,6 +1,8 @@
 #include "videodialog.h"
 
+#include "cef_app.h"
 #include "popuppreference.h"
+#include "simple_handler.h"
 #include "ui_videodialog.h"
 
 #include <QClipboard>
@@ -22,12 +24,15 @@ VideoDialog::VideoDialog(QWidget *parent, QString url)
     : QDialog(parent)
     , m_url(std::move(url))
     , ui(new Ui_VideoDialog)
+    , m_hwnd(0)
+    , m_rect{}
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
     setWindowTitle(QStringLiteral("VovovUvudi"));
     setWindowIcon(QIcon(QStringLiteral(":/src/ico64.png")));
     setupContactPanel();
+    createBrowser();
 
     // Connected before the box is set from the file, so a stored true passes
     // through the writer once at start.
@@ -37,7 +42,47 @@ VideoDialog::VideoDialog(QWidget *parent, QString url)
 
 VideoDialog::~VideoDialog()
 {
+    // The engine goes first, while the browser area it lives in still exists;
+    // the handler and the window description follow as members.
+    CefShutdown();
     delete ui;
+}
+
+bool VideoDialog::initCef()
+{
+    CefEnableHighDPISupport();
+    CefMainArgs mainArgs(GetModuleHandleW(nullptr));
+    CefSettings settings;
+    settings.no_sandbox = 1;
+    settings.multi_threaded_message_loop = 1;
+    settings.log_severity = LOGSEVERITY_DISABLE;
+    return CefInitialize(mainArgs, settings, nullptr, nullptr);
+}
+
+void VideoDialog::createBrowser()
+{
+    initCef();
+    m_hwnd = ui->listView->winId();
+    // Not laid out yet: listView has its minimum size here.
+    m_rect = RECT{0, 0, ui->listView->width() - 1, ui->listView->height() - 1};
+    m_windowInfo.SetAsChild(m_hwnd, m_rect);
+    m_handler = new SimpleHandler(true);
+    const CefString url(m_url.toUtf8().toStdString());
+    CefBrowserHost::CreateBrowser(m_windowInfo, m_handler.get(), url, CefBrowserSettings(), nullptr, nullptr);
+}
+
+void VideoDialog::resizeEvent(QResizeEvent *)
+{
+    SimpleHandler *handler = SimpleHandler::Instance();
+    if (!handler)
+        return;
+    CefRefPtr<CefBrowser> browser = handler->FirstBrowser();
+    if (!browser)
+        return;
+    const HWND window = browser->GetHost()->GetWindowHandle();
+    if (!window)
+        return;
+    MoveWindow(window, 0, 0, ui->listView->width(), ui->listView->height(), true);
 }
 
 void VideoDialog::setupContactPanel()

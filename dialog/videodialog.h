@@ -4,6 +4,11 @@
 #include <QDialog>
 #include <QString>
 
+#include "cef_browser.h"
+#include "platform.h"
+
+class QResizeEvent;
+class SimpleHandler;
 class Ui_VideoDialog;
 
 // The program's one window: the browser area above, the vendor's contact row
@@ -16,14 +21,25 @@ public:
     VideoDialog(QWidget *parent, QString url);
     ~VideoDialog() override;
 
+protected slots:
+    // Keeps the browser's window the size of the browser area.
+    void resizeEvent(QResizeEvent *event) override;
+
 private slots:
     void on_pbnCopyLink_clicked();
 
 private:
     void setupContactPanel();
+    // Starts the browser engine and asks it for a browser inside listView.
+    void createBrowser();
+    bool initCef();
 
     QString m_url;
     Ui_VideoDialog *ui;
+    HWND m_hwnd;
+    RECT m_rect;
+    CefWindowInfo m_windowInfo;
+    CefRefPtr<SimpleHandler> m_handler;
 };
 
 #endif // VIDEODIALOG_H
