@@ -11,7 +11,6 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # Headless: a private Xvfb display, the program on it, a screenshot, a close.
-export QTWEBENGINE_DISABLE_SANDBOX=1
 for n in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
 export DISPLAY=":$n"
 Xvfb "$DISPLAY" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
