@@ -166,18 +166,6 @@ CefRefPtr<CefBrowser> BrowserViewImpl::GetBrowser()
 
 WindowImpl::WindowImpl(CefRefPtr<CefWindowDelegate> delegate) : delegate_(delegate), window_(new TopLevelWindow(this))
 {
-    if (delegate_) {
-        Qt::WindowFlags flags = Qt::Window;
-        if (delegate_->IsFrameless(this))
-            flags |= Qt::FramelessWindowHint;
-        else
-            flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (delegate_->CanMaximize(this))
-            flags |= Qt::WindowMaximizeButtonHint;
-        if (delegate_->CanMinimize(this))
-            flags |= Qt::WindowMinimizeButtonHint;
-        window_->setFlags(flags);
-    }
 }
 
 WindowImpl::~WindowImpl()
@@ -281,6 +269,22 @@ void WindowImpl::Show()
     layoutChildren();
 }
 
+void WindowImpl::applyDelegateFlags()
+{
+    if (!delegate_)
+        return;
+    Qt::WindowFlags flags = Qt::Window;
+    if (delegate_->IsFrameless(this))
+        flags |= Qt::FramelessWindowHint;
+    else
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (delegate_->CanMaximize(this))
+        flags |= Qt::WindowMaximizeButtonHint;
+    if (delegate_->CanMinimize(this))
+        flags |= Qt::WindowMinimizeButtonHint;
+    window_->setFlags(flags);
+}
+
 void WindowImpl::Hide()
 {
     if (window_)
@@ -328,6 +332,9 @@ CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(CefRefPtr<CefWindowDelegate
     if (!runtime)
         return nullptr;
     CefRefPtr<engine::WindowImpl> window(new engine::WindowImpl(delegate));
+    // Not in the constructor: handing the delegate the window while nothing
+    // holds a reference to it yet would destroy it.
+    window->applyDelegateFlags();
     runtime->add(window.get());
     if (delegate)
         delegate->OnWindowCreated(window.get());

@@ -70,6 +70,8 @@ public:
     explicit WindowImpl(CefRefPtr<CefWindowDelegate> delegate);
     ~WindowImpl() override;
 
+    // Sets frame and buttons as the delegate asks; before the window is shown.
+    void applyDelegateFlags();
     // Closes the window without asking its delegate.
     void destroyNow();
     QWindow *nativeWindow() const { return window_; }
