@@ -1,0 +1,320 @@
+// A helper process for tst_simple_app. The engine starts once per process and
+// the application object makes the one client handler a process may have, so
+// every case runs here, in a process of its own.
+//
+// The probe starts the engine with SimpleApp, which opens its browser as the
+// switches on the command line say, and writes what came of it to standard
+// output as key=value lines. Argument 1 names the run:
+//   start          the window the browser came up in, its page, the views flag
+//   close-window   the views window asked to close while its browser is open
+//   close-browser  the browser of the views window closed on its own
+//   popups         pop-ups of a page in a views window whose browser view has
+//                  the application's browser-view delegate; --opener=<url>
+//                  names that page
+// Every wait is bounded: one that runs out writes timeout=<what> and the
+// probe exits with 1.
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QUrl>
+#include <QWindow>
+#include <QtCore/qtestsupport_core.h>
+#include <functional>
+#include <iostream>
+#include <vector>
+
+#include "cef_app.h"
+#include "cef_command_line.h"
+#include "cef_views.h"
+#include "simple_app.h"
+#include "simple_handler.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+QString text(const CefString &value)
+{
+    return QString::fromStdU16String(value.ToString16());
+}
+
+QString sizeText(const CefSize &size)
+{
+    return QStringLiteral("%1x%2").arg(size.width).arg(size.height);
+}
+
+void put(const QString &key, const QString &value)
+{
+    std::cout << key.toStdString() << '=' << value.toStdString() << std::endl;
+}
+
+void put(const QString &key, bool value)
+{
+    put(key, QString::number(value));
+}
+
+bool waitFor(const QString &what, const std::function<bool()> &condition)
+{
+    if (QTest::qWaitFor(condition, kWaitMs))
+        return true;
+    put(QStringLiteral("timeout"), what);
+    return false;
+}
+
+QWindow *windowWithHandle(HWND handle)
+{
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->winId() == handle)
+            return window;
+    }
+    return nullptr;
+}
+
+// The engine shows each page in a view of its own whose root item is the web view.
+QObject *pageOf(CefRefPtr<CefBrowser> browser)
+{
+    auto *view = qobject_cast<QQuickView *>(windowWithHandle(browser->GetHost()->GetWindowHandle()));
+    return view ? view->rootObject() : nullptr;
+}
+
+// Once loaded, a page's title is its own and no longer one made up from the address.
+bool loaded(CefRefPtr<CefBrowser> browser)
+{
+    QObject *page = browser ? pageOf(browser) : nullptr;
+    return page && !page->property("url").toUrl().isEmpty() && !page->property("loading").toBool()
+        && page->property("loadProgress").toInt() == 100;
+}
+
+QString pageTitle(CefRefPtr<CefBrowser> browser)
+{
+    return pageOf(browser)->property("title").toString();
+}
+
+bool hasKeyboardFocus(CefRefPtr<CefBrowser> browser)
+{
+    QWindow *focus = QGuiApplication::focusWindow();
+    return focus && focus == windowWithHandle(browser->GetHost()->GetWindowHandle());
+}
+
+bool listed(CefRefPtr<CefBrowser> browser)
+{
+    SimpleHandler *handler = SimpleHandler::Instance();
+    if (!handler)
+        return false;
+    for (const CefRefPtr<CefBrowser> &open : handler->browsers()) {
+        if (open->IsSame(browser))
+            return true;
+    }
+    return false;
+}
+
+// The browser the application opened, once its start page has loaded.
+CefRefPtr<CefBrowser> startBrowser()
+{
+    CefRefPtr<CefBrowser> browser;
+    waitFor(QStringLiteral("start page"), [&browser] {
+        SimpleHandler *handler = SimpleHandler::Instance();
+        browser = handler ? handler->FirstBrowser() : nullptr;
+        return loaded(browser);
+    });
+    return loaded(browser) ? browser : nullptr;
+}
+
+void reportViewsWindow(const QString &prefix, CefRefPtr<CefBrowserView> view)
+{
+    CefRefPtr<CefWindow> window = view->GetWindow();
+    put(prefix + "window_title", text(window->GetTitle()));
+    put(prefix + "window_visible", window->IsVisible());
+    put(prefix + "window_size", sizeText(window->GetSize()));
+    put(prefix + "children", QString::number(window->GetChildViewCount()));
+    put(prefix + "child_is_browser_view", window->GetChildViewAt(0) == view);
+    put(prefix + "view_visible", view->IsVisible());
+    put(prefix + "view_focused", view->HasFocus());
+    // What the window's delegate asks for, for the window and for the browser view.
+    CefRefPtr<CefViewDelegate> delegate = window->GetDelegate();
+    put(prefix + "preferred_size",
+        delegate ? sizeText(delegate->GetPreferredSize(window)) + ',' + sizeText(delegate->GetPreferredSize(view))
+                 : QStringLiteral("none"));
+}
+
+// A views window whose browser has the handler as its client takes the page's
+// title only when the handler was built with the views flag.
+bool reportViewsFlag(const CefString &address)
+{
+    CefRefPtr<CefBrowserView> view = CefBrowserView::CreateBrowserView(
+        SimpleHandler::Instance(), address, CefBrowserSettings(), nullptr, nullptr, nullptr);
+    CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(nullptr);
+    window->AddChildView(view);
+    window->Show();
+    if (!waitFor(QStringLiteral("views flag page"), [&view] { return loaded(view->GetBrowser()); }))
+        return false;
+    put(QStringLiteral("views_flag"), text(window->GetTitle()) == pageTitle(view->GetBrowser()));
+    return true;
+}
+
+bool runStart()
+{
+    CefRefPtr<CefBrowser> browser = startBrowser();
+    if (!browser)
+        return false;
+    put(QStringLiteral("address"), text(browser->GetMainFrame()->GetURL()));
+    put(QStringLiteral("page_title"), pageTitle(browser));
+    if (CefRefPtr<CefBrowserView> view = CefBrowserView::GetForBrowser(browser)) {
+        put(QStringLiteral("window"), QStringLiteral("views"));
+        reportViewsWindow(QString(), view);
+        put(QStringLiteral("keyboard_focus"), hasKeyboardFocus(browser));
+    } else {
+        put(QStringLiteral("window"), QStringLiteral("native"));
+        QWindow *window = windowWithHandle(browser->GetHost()->GetWindowHandle());
+        put(QStringLiteral("window_title"), window->title());
+        put(QStringLiteral("window_visible"), window->isVisible());
+        put(QStringLiteral("window_top_level"), window->parent() == nullptr);
+    }
+    return reportViewsFlag(browser->GetMainFrame()->GetURL());
+}
+
+enum class CloseBy { Window, Browser };
+
+// Closes the views window of the application's browser, asking the window or
+// the browser, and tells in which order the two went.
+bool runClose(CloseBy closeBy)
+{
+    CefRefPtr<CefBrowser> browser = startBrowser();
+    if (!browser)
+        return false;
+    CefRefPtr<CefBrowserView> view = CefBrowserView::GetForBrowser(browser);
+    if (!view) {
+        put(QStringLiteral("window"), QStringLiteral("native"));
+        return false;
+    }
+    // Holding the window keeps its delegate alive after the window has gone.
+    CefRefPtr<CefWindow> window = view->GetWindow();
+    QObject::connect(windowWithHandle(window->GetWindowHandle()), &QObject::destroyed, qApp, [browser] {
+        put(QStringLiteral("browser_listed_when_window_went"), listed(browser));
+    });
+
+    if (closeBy == CloseBy::Window) {
+        window->Close();
+        put(QStringLiteral("closed_at_first_request"), window->IsClosed());
+        window->Close();
+        put(QStringLiteral("closed_at_second_request"), window->IsClosed());
+    } else {
+        browser->GetHost()->CloseBrowser(false);
+    }
+    if (!waitFor(QStringLiteral("window closed"), [&window] { return window->IsClosed(); }))
+        return false;
+    put(QStringLiteral("browser_listed"), listed(browser));
+    put(QStringLiteral("view_has_browser"), bool(view->GetBrowser()));
+    // Only this probe's own reference is left once the delegate has let go.
+    put(QStringLiteral("view_held_elsewhere"), !view->HasOneRef());
+    return true;
+}
+
+// Lets every pop-up through and keeps each browser it is told about.
+class PopupClient : public CefClient, public CefLifeSpanHandler {
+public:
+    std::vector<CefRefPtr<CefBrowser>> browsers;
+
+    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    void OnAfterCreated(CefRefPtr<CefBrowser> browser) override { browsers.push_back(browser); }
+
+private:
+    IMPLEMENT_REFCOUNTING(PopupClient);
+};
+
+int visibleTopLevelWindows()
+{
+    int count = 0;
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        count += window->isVisible();
+    return count;
+}
+
+// The opener page opens a pop-up, whose page opens one more. The opener's
+// browser view has the delegate of the application's browser view.
+bool runPopups()
+{
+    CefRefPtr<CefBrowser> browser = startBrowser();
+    if (!browser)
+        return false;
+    CefRefPtr<CefBrowserView> appView = CefBrowserView::GetForBrowser(browser);
+    if (!appView) {
+        put(QStringLiteral("window"), QStringLiteral("native"));
+        return false;
+    }
+    CefRefPtr<CefViewDelegate> appDelegate = appView->GetDelegate();
+    auto *browserViewDelegate = dynamic_cast<CefBrowserViewDelegate *>(appDelegate.get());
+    put(QStringLiteral("app_view_delegate"), browserViewDelegate != nullptr);
+    if (!browserViewDelegate)
+        return false;
+
+    CefRefPtr<PopupClient> client(new PopupClient);
+    const CefString opener = CefCommandLine::GetGlobalCommandLine()->GetSwitchValue("opener");
+    CefRefPtr<CefBrowserView> openerView =
+        CefBrowserView::CreateBrowserView(client, opener, CefBrowserSettings(), nullptr, nullptr, browserViewDelegate);
+    CefRefPtr<CefWindow> openerWindow = CefWindow::CreateTopLevelWindow(nullptr);
+    openerWindow->AddChildView(openerView);
+    openerWindow->Show();
+    const int windowsBefore = visibleTopLevelWindows();
+
+    const bool allLoaded = waitFor(QStringLiteral("pop-ups"), [&client] {
+        if (client->browsers.size() < 3)
+            return false;
+        for (const CefRefPtr<CefBrowser> &popup : client->browsers) {
+            if (!loaded(popup))
+                return false;
+        }
+        return true;
+    });
+    put(QStringLiteral("browsers"), QString::number(client->browsers.size()));
+    if (!allLoaded)
+        return false;
+    put(QStringLiteral("new_top_level_windows"), QString::number(visibleTopLevelWindows() - windowsBefore));
+    for (const CefRefPtr<CefBrowser> &popup : client->browsers) {
+        if (popup->IsSame(openerView->GetBrowser()))
+            continue;
+        const QString prefix = QUrl(text(popup->GetMainFrame()->GetURL())).path().mid(1) + '.';
+        CefRefPtr<CefBrowserView> popupView = CefBrowserView::GetForBrowser(popup);
+        put(prefix + "in_views_window", popupView && popupView->GetWindow());
+        if (!popupView || !popupView->GetWindow())
+            continue;
+        reportViewsWindow(prefix, popupView);
+        put(prefix + "same_delegate", popupView->GetDelegate() == appDelegate);
+        put(prefix + "keyboard_focus", hasKeyboardFocus(popup));
+    }
+    return true;
+}
+
+bool run(const QString &what)
+{
+    if (what == QLatin1String("start"))
+        return runStart();
+    if (what == QLatin1String("close-window"))
+        return runClose(CloseBy::Window);
+    if (what == QLatin1String("close-browser"))
+        return runClose(CloseBy::Browser);
+    if (what == QLatin1String("popups"))
+        return runPopups();
+    put(QStringLiteral("unknown_run"), what);
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    CefSettings settings;
+    settings.no_sandbox = 1;
+    settings.multi_threaded_message_loop = 1;
+    settings.log_severity = LOGSEVERITY_DISABLE;
+    CefRefPtr<SimpleApp> simpleApp(new SimpleApp);
+    if (!CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, simpleApp.get(), nullptr)) {
+        put(QStringLiteral("engine_started"), false);
+        return 1;
+    }
+    const bool ok = run(QCoreApplication::arguments().value(1));
+    CefShutdown();
+    return ok ? 0 : 1;
+}

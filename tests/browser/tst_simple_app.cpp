@@ -1,0 +1,239 @@
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "simple_app.h"
+#include "testserver.h"
+
+namespace {
+
+using Facts = QMap<QString, QString>;
+
+// Starting the web engine, loading pages and closing take a few seconds; the
+// probe's own waits are shorter than this.
+constexpr int kProbeMs = 90000;
+
+const QString kDefaultStartPage = QStringLiteral("http://www.example.com/");
+
+QByteArray titled(const QByteArray &title, const QByteArray &body = QByteArray())
+{
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+// One run of simple_app_probe: the key=value lines it wrote and how it ended.
+class ProbeRun {
+public:
+    ProbeRun(const QString &what, const QStringList &switches)
+    {
+        QProcess probe;
+        QSignalSpy finished(&probe, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+        probe.start(QStringLiteral(SIMPLE_APP_PROBE), QStringList{what} + switches);
+        // Not waitForFinished: the test's server answers the probe from this event loop.
+        if (!finished.wait(kProbeMs)) {
+            probe.kill();
+            probe.waitForFinished();
+            problem_ = QStringLiteral("the probe did not finish");
+        } else if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+            problem_ = QStringLiteral("the probe failed with exit code %1").arg(probe.exitCode());
+        }
+        output_ = QString::fromUtf8(probe.readAllStandardOutput());
+        for (const QString &line : output_.split('\n', Qt::SkipEmptyParts)) {
+            const int equals = line.indexOf('=');
+            if (equals > 0)
+                facts_.insert(line.left(equals), line.mid(equals + 1));
+        }
+        if (!problem_.isEmpty())
+            problem_ += QStringLiteral("; it wrote:\n") + output_ + QString::fromUtf8(probe.readAllStandardError());
+    }
+
+    bool ok() const { return problem_.isEmpty(); }
+    QByteArray problem() const { return problem_.toUtf8(); }
+    QString fact(const QString &key) const { return facts_.value(key, QStringLiteral("<missing>")); }
+
+    // Every expected fact, with the probe's whole output when one differs.
+    void verify(const Facts &expected) const
+    {
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QString message = QStringLiteral("%1: %2, expected %3\nprobe output:\n%4")
+                                        .arg(it.key(), fact(it.key()), it.value(), output_);
+            QVERIFY2(fact(it.key()) == it.value(), qPrintable(message));
+        }
+    }
+
+private:
+    QString problem_;
+    QString output_;
+    Facts facts_;
+};
+
+// What a views window holding the application's browser view shows.
+Facts viewsWindowFacts(const QString &prefix = QString())
+{
+    return {{prefix + "window_visible", "1"},
+            {prefix + "window_size", "800x600"},
+            {prefix + "preferred_size", "800x600,800x600"},
+            {prefix + "children", "1"},
+            {prefix + "child_is_browser_view", "1"},
+            {prefix + "view_visible", "1"},
+            {prefix + "view_focused", "1"}};
+}
+
+Facts united(Facts facts, const Facts &more)
+{
+    facts.insert(more);
+    return facts;
+}
+
+}  // namespace
+
+class SimpleAppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void browserProcessHandlerIsTheApplication();
+    void startWindow_data();
+    void startWindow();
+    void defaultStartPage_data();
+    void defaultStartPage();
+    void closingViewsWindow_data();
+    void closingViewsWindow();
+    void popupsGetWindowsOfTheirOwn();
+
+private:
+    QString pageUrl() const { return server_.url("/page").toString(); }
+
+    TestServer server_;
+};
+
+void SimpleAppTest::initTestCase()
+{
+    qRegisterMetaType<QProcess::ExitStatus>();
+    QVERIFY(server_.start());
+    server_.setPage("/page", titled("Local page"));
+    // The default start page, asked for through this server as the engine's proxy.
+    server_.setPage("/", titled("Start page"));
+    server_.setPage("/opener", titled("Opener", "<script>window.open('/popup1');</script>"));
+    server_.setPage("/popup1", titled("Pop-up 1", "<script>window.open('/popup2');</script>"));
+    server_.setPage("/popup2", titled("Pop-up 2"));
+}
+
+void SimpleAppTest::browserProcessHandlerIsTheApplication()
+{
+    auto *app = new SimpleApp;
+    QVERIFY(!app->HasAtLeastOneRef());
+    app->AddRef();
+    CefRefPtr<CefBrowserProcessHandler> first = app->GetBrowserProcessHandler();
+    CefRefPtr<CefBrowserProcessHandler> second = app->GetBrowserProcessHandler();
+    QCOMPARE(first.get(), static_cast<CefBrowserProcessHandler *>(app));
+    QCOMPARE(second.get(), first.get());
+    // Three references now; dropping the two handlers' leaves only the first.
+    first = nullptr;
+    QVERIFY(!app->HasOneRef());
+    second = nullptr;
+    QVERIFY(app->HasOneRef());
+    QVERIFY(app->Release());
+}
+
+void SimpleAppTest::startWindow_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<Facts>("expected");
+
+    const Facts common = {{"address", pageUrl()}, {"page_title", "Local page"}, {"window_visible", "1"}};
+    // A native pop-up keeps its name whatever the page's title.
+    const Facts native = united(common, {{"window", "native"}, {"window_title", "popview"}, {"window_top_level", "1"}});
+    const Facts views = united(united(common, viewsWindowFacts()),
+                               {{"window", "views"}, {"window_title", "Local page"}, {"keyboard_focus", "1"}});
+    const QString url = "--url=" + pageUrl();
+
+    QTest::newRow("no switches") << QStringList{url} << united(native, {{"views_flag", "0"}});
+    QTest::newRow("use-views") << QStringList{"--use-views", url} << united(views, {{"views_flag", "1"}});
+    QTest::newRow("use-views, enable-chrome-runtime")
+        << QStringList{"--use-views", "--enable-chrome-runtime", url} << united(native, {{"views_flag", "1"}});
+    QTest::newRow("enable-chrome-runtime") << QStringList{"--enable-chrome-runtime", url}
+                                           << united(native, {{"views_flag", "0"}});
+}
+
+void SimpleAppTest::startWindow()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(Facts, expected);
+
+    const ProbeRun run(QStringLiteral("start"), switches);
+    QVERIFY2(run.ok(), run.problem());
+    run.verify(expected);
+}
+
+void SimpleAppTest::defaultStartPage_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QString>("window");
+
+    QTest::newRow("no url switch") << QStringList() << "native";
+    QTest::newRow("empty url") << QStringList{"--url="} << "native";
+    QTest::newRow("empty url, use-views") << QStringList{"--url=", "--use-views"} << "views";
+}
+
+void SimpleAppTest::defaultStartPage()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(QString, window);
+
+    // Through the test's server as proxy the public start page never leaves the machine.
+    const QString proxy = QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(server_.url("/").port());
+    const int requestsBefore = server_.requests().size();
+    const ProbeRun run(QStringLiteral("start"), switches + QStringList{proxy});
+    QVERIFY2(run.ok(), run.problem());
+    run.verify({{"address", kDefaultStartPage}, {"page_title", "Start page"}, {"window", window}});
+    QVERIFY(server_.requests().mid(requestsBefore).contains(kDefaultStartPage));
+}
+
+void SimpleAppTest::closingViewsWindow_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<Facts>("expected");
+
+    // Either way the browser has closed before its window goes, and the
+    // window's delegate has let go of the browser view.
+    const Facts closed = {{"browser_listed_when_window_went", "0"},
+                          {"browser_listed", "0"},
+                          {"view_has_browser", "0"},
+                          {"view_held_elsewhere", "0"}};
+    // While the browser's close is pending the window stays.
+    QTest::newRow("window asked to close")
+        << "close-window" << united(closed, {{"closed_at_first_request", "0"}, {"closed_at_second_request", "0"}});
+    // A window whose view has no browser any more closes at its first request.
+    QTest::newRow("browser closed") << "close-browser" << closed;
+}
+
+void SimpleAppTest::closingViewsWindow()
+{
+    QFETCH(QString, what);
+    QFETCH(Facts, expected);
+
+    const ProbeRun run(what, {"--use-views", "--url=" + pageUrl()});
+    QVERIFY2(run.ok(), run.problem());
+    run.verify(expected);
+}
+
+void SimpleAppTest::popupsGetWindowsOfTheirOwn()
+{
+    const ProbeRun run(QStringLiteral("popups"),
+                       {"--use-views", "--url=" + pageUrl(), "--opener=" + server_.url("/opener").toString()});
+    QVERIFY2(run.ok(), run.problem());
+    // The opener and two pop-ups, each pop-up in one window of its own.
+    // The newest window has the keyboard.
+    Facts expected = {{"app_view_delegate", "1"},
+                      {"browsers", "3"},
+                      {"new_top_level_windows", "2"},
+                      {"popup2.keyboard_focus", "1"}};
+    for (const QString &popup : {QStringLiteral("popup1."), QStringLiteral("popup2.")})
+        expected = united(united(expected, viewsWindowFacts(popup)),
+                          {{popup + "in_views_window", "1"}, {popup + "same_delegate", "1"}});
+    run.verify(expected);
+}
+
+QTEST_GUILESS_MAIN(SimpleAppTest)
+#include "tst_simple_app.moc"
