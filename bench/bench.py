@@ -1,0 +1,304 @@
+#!/usr/bin/python3
+"""Measures the program against `chromium --app` on two local pages, runs
+interleaved, and prints medians, ranges and ratios against the targets.
+Needs an X display with a window manager (run.sh provides both)."""
+
+import argparse
+import http.server
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import threading
+import time
+import urllib.parse
+from pathlib import Path
+
+import pages
+import procs
+from xwindows import Screen
+
+START_LIMIT = 30.0  # s until the window is mapped and the page loaded
+EXIT_LIMIT = 20.0   # s from the close request until the process has ended
+# Compared like for like: the chromium window gets the dialog's initial size.
+WINDOW_SIZE = "920,692"
+
+
+class LoadReports:
+    """`load` reports from the pages, by run, with the time they arrived."""
+
+    def __init__(self):
+        self._reports = {}
+        self._arrived = threading.Condition()
+
+    def add(self, run, origin_ms, load_ms):
+        with self._arrived:
+            self._reports[run] = (time.monotonic(), origin_ms, load_ms)
+            self._arrived.notify_all()
+
+    def wait(self, run, deadline):
+        with self._arrived:
+            self._arrived.wait_for(lambda: run in self._reports or time.monotonic() >= deadline,
+                                   timeout=max(0.0, deadline - time.monotonic()))
+            return self._reports.get(run)
+
+
+def start_server(site, reports):
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=str(site), **kwargs)
+
+        def do_GET(self):
+            address = urllib.parse.urlsplit(self.path)
+            if address.path != "/loaded":
+                return super().do_GET()
+            query = urllib.parse.parse_qs(address.query)
+            reports.add(query.get("run", [""])[0], float(query.get("origin", ["nan"])[0]),
+                        float(query.get("now", ["nan"])[0]))
+            self.send_response(204)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def end_headers(self):
+            # Every run starts cold, whatever the subject keeps between runs.
+            self.send_header("Cache-Control", "no-store")
+            super().end_headers()
+
+        def log_message(self, *_):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+class Program:
+    name = "program"
+
+    def __init__(self, executable):
+        self.executable = executable
+
+    def command(self, url, run_dir):
+        return [self.executable, url]
+
+
+class Chromium:
+    name = "chromium"
+
+    def command(self, url, run_dir):
+        # Root needs --no-sandbox; the rest keeps chromium off the (closed) network.
+        return ["chromium", "--no-sandbox", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync",
+                "--user-data-dir=%s" % (run_dir / "profile"), "--window-size=%s" % WINDOW_SIZE,
+                "--app=%s" % url]
+
+
+def kill_session(session):
+    """Ends what is left of a run: only processes of the session it started."""
+    for pid in procs.tree(session):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def run_once(subject, page_url, run_id, run_dir, screen, reports, idle_seconds):
+    run_dir.mkdir(parents=True)
+    url = "%s?run=%s" % (page_url, run_id)
+    env = dict(os.environ, HOME=str(run_dir / "home"))
+    (run_dir / "home").mkdir()
+    result = {"subject": subject.name, "run": run_id}
+    with open(run_dir / "output.log", "wb") as log:
+        started = time.monotonic()
+        started_wall = time.time()
+        process = subprocess.Popen(subject.command(url, run_dir), env=env, stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        mapped = screen.wait_mapped(process.pid, started + START_LIMIT)
+        report = reports.wait(run_id, started + START_LIMIT)
+        if mapped is None or report is None:
+            result["error"] = "no window" if mapped is None else "no load report"
+            return result
+        window, mapped_at = mapped
+        loaded_at, origin_ms, load_ms = report
+        result["window_s"] = mapped_at - started
+        result["load_s"] = loaded_at - started
+        result["navigation_start_s"] = origin_ms / 1000.0 - started_wall
+        result["page_load_ms"] = load_ms
+
+        # Idle: one reading a second, from the load report on.
+        readings = [procs.cpu_ticks(procs.tree(process.pid))]
+        for second in range(1, idle_seconds + 1):
+            time.sleep(max(0.0, loaded_at + second - time.monotonic()))
+            readings.append(procs.cpu_ticks(procs.tree(process.pid)))
+        per_second = [procs.ticks_between(a, b) for a, b in zip(readings, readings[1:])]
+        result["idle_cpu_pct"] = 100.0 * sum(per_second) / procs.CLOCK_TICKS / idle_seconds
+        # Without the first second, which still holds the work that follows `load` (paint).
+        result["settled_cpu_pct"] = 100.0 * sum(per_second[1:]) / procs.CLOCK_TICKS / (idle_seconds - 1)
+        result["idle_ticks_per_s"] = per_second
+        result["idle_ticks_by_process"] = procs.ticks_by_kind(readings[0], readings[-1])
+        members = procs.tree(process.pid)
+        result["processes"] = len(members)
+        result["pss_mib"] = procs.pss_kib(members) / 1024.0
+
+        screen.request_close(window)
+        asked = time.monotonic()
+        try:
+            result["exit_code"] = process.wait(timeout=EXIT_LIMIT)
+            result["close_s"] = time.monotonic() - asked
+        except subprocess.TimeoutExpired:
+            result["error"] = "no exit within %g s of the close request" % EXIT_LIMIT
+            return result
+        # Helpers still alive a moment after the main process ended are a fault too.
+        deadline = time.monotonic() + 2.0
+        while procs.tree(process.pid) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        result["leftovers"] = len(procs.tree(process.pid))
+        return result
+    finally:
+        kill_session(process.pid)
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+
+
+METRICS = [
+    # key, heading, format
+    ("window_s", "start -> window mapped (s)", "%.2f"),
+    ("load_s", "start -> load event (s)", "%.2f"),
+    ("navigation_start_s", "  start -> navigation start (s)", "%.2f"),
+    ("page_load_ms", "  navigation start -> load (ms)", "%.0f"),
+    ("pss_mib", "memory, PSS of tree (MiB)", "%.0f"),
+    ("processes", "processes in tree", "%.0f"),
+    ("idle_cpu_pct", "idle CPU, 5 s after load (% core)", "%.1f"),
+    ("settled_cpu_pct", "  the same without its first second", "%.1f"),
+    ("close_s", "close request -> exit (s)", "%.3f"),
+]
+
+
+def summary(values, fmt):
+    if not values:
+        return "-"
+    return (fmt + " [" + fmt + "-" + fmt + "]") % (statistics.median(values), min(values), max(values))
+
+
+def verdict(key, program, chromium):
+    """The target for one metric, and whether the program's median meets it."""
+    if not program:
+        return ""
+    mine = statistics.median(program)
+    theirs = statistics.median(chromium) if chromium else None
+    if key == "load_s" and theirs:
+        return "<= 0.5x: %s" % ("ok" if mine <= 0.5 * theirs else "MISSED")
+    if key == "pss_mib" and theirs:
+        return "<= 0.7x: %s" % ("ok" if mine <= 0.7 * theirs else "MISSED")
+    if key == "idle_cpu_pct":
+        return "0: %s" % ("ok" if mine == 0 else "MISSED")
+    if key == "close_s":
+        return "< 0.25 s: %s" % ("ok" if mine < 0.25 else "MISSED")
+    return ""
+
+
+def table(results, page_names):
+    lines = []
+    for page in page_names:
+        rows = [r for r in results if r["page"] == page]
+        lines.append("")
+        lines.append("page: %s" % page)
+        header = "%-36s | %-24s | %-24s | %-6s | %s" % ("metric", "program median [min-max]",
+                                                         "chromium median [min-max]", "ratio", "target")
+        lines.append(header)
+        lines.append("-" * len(header))
+        for key, heading, fmt in METRICS:
+            ours = [r[key] for r in rows if r["subject"] == "program" and key in r]
+            theirs = [r[key] for r in rows if r["subject"] == "chromium" and key in r]
+            ratio = ("%.2f" % (statistics.median(ours) / statistics.median(theirs))
+                     if ours and theirs and statistics.median(theirs) else "-")
+            lines.append("%-36s | %-24s | %-24s | %-6s | %s" % (heading, summary(ours, fmt),
+                                                                 summary(theirs, fmt), ratio,
+                                                                 verdict(key, ours, theirs)))
+        for name in ("program", "chromium"):
+            mine = [r for r in rows if r["subject"] == name]
+            codes = sorted({r["exit_code"] for r in mine if "exit_code" in r})
+            errors = [r["error"] for r in mine if "error" in r]
+            left = sum(r.get("leftovers", 0) for r in mine)
+            lines.append("%s: %d runs, exit codes %s, helpers left after exit: %d%s"
+                         % (name, len(mine), codes, left,
+                            (", failures: " + "; ".join(errors)) if errors else ""))
+    return "\n".join(lines)
+
+
+def load_average():
+    return " ".join(Path("/proc/loadavg").read_text().split()[:3])
+
+
+def main():
+    here = Path(__file__).resolve().parent
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True, help="the built VovovUvudi executable")
+    parser.add_argument("--runs", type=int, default=5, help="measured runs per page and subject")
+    parser.add_argument("--warmup", type=int, default=1, help="runs before them, not counted")
+    parser.add_argument("--idle", type=int, default=5, help="seconds of idle CPU after load")
+    parser.add_argument("--pages", default="tiny,heavy")
+    parser.add_argument("--subjects", default="program,chromium")
+    parser.add_argument("--out", default=str(here / "out"))
+    args = parser.parse_args()
+
+    out = Path(args.out)
+    site = out / "site"
+    shutil.rmtree(site, ignore_errors=True)
+    page_files = pages.write_site(site)
+    runs_dir = out / "runs"
+    shutil.rmtree(runs_dir, ignore_errors=True)
+
+    reports = LoadReports()
+    server = start_server(site, reports)
+    base = "http://127.0.0.1:%d/" % server.server_address[1]
+    known = {"program": Program(str(Path(args.program).resolve())), "chromium": Chromium()}
+    subjects = [known[name] for name in args.subjects.split(",")]
+    page_names = args.pages.split(",")
+    screen = Screen()
+
+    print("load average before: %s (%d cores)" % (load_average(), os.cpu_count()))
+    print("heavy page: %d KB in %d files" % (pages.heavy_size(site) // 1000, 3 + pages.IMAGE_COUNT))
+    results = []
+    for round_no in range(args.warmup + args.runs):
+        measured = round_no >= args.warmup
+        # Alternate who goes first, so neither always runs right after the other's teardown.
+        order = subjects if round_no % 2 == 0 else subjects[::-1]
+        for page in page_names:
+            for subject in order:
+                run_id = "%s-%s-%d" % (page, subject.name, round_no)
+                result = run_once(subject, base + page_files[page], run_id, runs_dir / run_id,
+                                  screen, reports, args.idle)
+                result["page"] = page
+                result["warmup"] = not measured
+                print("  %s%s: %s" % (run_id, "" if measured else " (warm-up)", ", ".join(
+                    "%s=%s" % (k, ("%.3f" % v) if isinstance(v, float) else v)
+                    for k, v in result.items() if k not in ("subject", "run", "page", "warmup",
+                                                            "idle_ticks_by_process"))),
+                      flush=True)
+                results.append(result)
+    server.shutdown()
+
+    measured_results = [r for r in results if not r["warmup"]]
+    report = table(measured_results, page_names)
+    notes = ("memory is the sum of Pss from /proc/PID/smaps_rollup over the whole process tree; "
+             "idle CPU is utime+stime of all tree processes over %d s from the load report, "
+             "as %% of one core (1 tick = %.1f%%)" % (args.idle, 100.0 / procs.CLOCK_TICKS / args.idle))
+    print(report)
+    print("\n" + notes)
+    print("load average after: %s" % load_average())
+    stamp = time.strftime("%Y%m%d-%H%M%S")
+    (out / ("results-%s.json" % stamp)).write_text(json.dumps(results, indent=1))
+    (out / ("table-%s.txt" % stamp)).write_text(report + "\n\n" + notes + "\n")
+    print("raw results: %s" % (out / ("results-%s.json" % stamp)))
+
+
+if __name__ == "__main__":
+    main()

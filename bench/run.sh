@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Benchmarks the program against Debian's `chromium --app` on two local pages,
+# both under one private Xvfb display with the openbox window manager.
+#   bench/run.sh [--runs N] [--warmup N] [--idle S] [--pages tiny,heavy]
+# The program is built by scripts/setup.sh into build/, unless VOVOVUVUDI names
+# an executable to measure instead. Results go to bench/out/.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+
+# openbox answers no close request itself; it is here so that both subjects'
+# windows are managed (framed, placed, listed) the same way.
+PACKAGES=(chromium xvfb xauth x11-utils openbox libgl1-mesa-dri python3 python3-xlib)
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [ -n "${VOVOVUVUDI:-}" ]; then
+    exe=$VOVOVUVUDI
+else
+    "$root/scripts/setup.sh"
+    exe="$root/build/app/VovovUvudi"
+fi
+if [ ! -x "$exe" ]; then
+    echo "No executable at $exe" >&2
+    exit 1
+fi
+
+mkdir -p "$here/out"
+for n in $(seq 150 250); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
+export DISPLAY=":$n"
+Xvfb "$DISPLAY" -screen 0 1600x1200x24 -nolisten tcp >"$here/out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wm_pid=
+cleanup() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY" >&2; exit 1; }
+
+openbox --sm-disable >"$here/out/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+    || { echo "openbox did not start" >&2; exit 1; }
+
+# Debian's own Python: python3-xlib is installed for it.
+/usr/bin/python3 "$here/bench.py" --program "$exe" "$@"
