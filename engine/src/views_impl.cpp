@@ -262,8 +262,10 @@ void WindowImpl::Show()
                 geometry.moveCenter(screen->availableGeometry().center());
             window_->setGeometry(geometry);
         }
-        if (delegate_ && !delegate_->CanResize(this))
-            window_->setMinimumSize(window_->size()), window_->setMaximumSize(window_->size());
+        if (delegate_ && !delegate_->CanResize(this)) {
+            window_->setMinimumSize(window_->size());
+            window_->setMaximumSize(window_->size());
+        }
     }
     window_->show();
     layoutChildren();
