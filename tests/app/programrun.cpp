@@ -1,0 +1,358 @@
+#include "programrun.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QScopedPointer>
+#include <QtTest>
+
+#include "testserver.h"
+
+namespace {
+
+// Everything a desktop could use to open an address outside the program.
+const char *const desktopOpeners[] = {
+    "xdg-open", "x-www-browser", "www-browser", "sensible-browser", "gnome-www-browser", "gio", "gvfs-open",
+    "gnome-open", "kde-open", "kde-open5", "kfmclient", "exo-open", "chromium", "chromium-browser",
+    "google-chrome", "firefox", "firefox-esr", "mozilla", "opera", "konqueror", "epiphany", "lynx", "w3m",
+    "links", "elinks", "browser",
+};
+
+// Runs a tool to its end within the bound; its exit code, or -1 when it did not end or crashed.
+int runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
+            int timeoutMs = 10000)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!QTest::qWaitFor([&tool] { return tool.state() == QProcess::NotRunning; }, timeoutMs)) {
+        tool.kill();
+        tool.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = tool.readAllStandardOutput();
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+QStringList lines(const QByteArray &text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+struct ChildWindow {
+    QString id;
+    QRect geometry;
+};
+
+// The window's direct children, top of the stack first.
+QList<ChildWindow> childWindows(const QString &window)
+{
+    QByteArray output;
+    if (runTool(QStringLiteral("xwininfo"), {"-children", "-id", window}, &output) != 0)
+        return {};
+    // 0x400028 "name": ("class" "class")  900x600+11+11  +340+177
+    static const QRegularExpression line(QStringLiteral(R"(^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+-?\d+\+-?\d+$)"));
+    QList<ChildWindow> children;
+    for (const QString &text : lines(output)) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            children << ChildWindow{match.captured(1),
+                                    QRect(match.captured(4).toInt(), match.captured(5).toInt(),
+                                          match.captured(2).toInt(), match.captured(3).toInt())};
+    }
+    return children;
+}
+
+// A printf format that prints the bytes unchanged: everything but plain ASCII
+// as an octal escape, which also keeps the text a valid QString.
+QString printfFormat(const QByteArray &bytes)
+{
+    QString format;
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x20 || code >= 0x7f || byte == '%' || byte == '\\')
+            format += QStringLiteral("\\%1").arg(code, 3, 8, QLatin1Char('0'));
+        else
+            format += QLatin1Char(byte);
+    }
+    return format;
+}
+
+}  // namespace
+
+ProgramRun::ProgramRun(QObject *parent) : QObject(parent)
+{
+    network_.setProxy(QNetworkProxy::NoProxy);
+    prepareSandbox();
+    connect(&process_, &QProcess::readyReadStandardError, this,
+            [this] { stderr_ += process_.readAllStandardError(); });
+    connect(&process_, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, [this] {
+        if (closeRequestedAt_ >= 0)
+            closeToExitMs_ = QDateTime::currentMSecsSinceEpoch() - closeRequestedAt_;
+    });
+}
+
+ProgramRun::~ProgramRun()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+void ProgramRun::prepareSandbox()
+{
+    const QDir dir(sandbox_.path());
+    dir.mkpath(QStringLiteral("bin"));
+    dir.mkpath(QStringLiteral("openers"));
+    dir.mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    executable_ = dir.filePath(QStringLiteral("bin/VovovUvudi"));
+    QFile::copy(QStringLiteral(PROGRAM_PATH), executable_);
+    marker_ = QStringLiteral("VOVOVUVUDI_TEST_RUN=") + sandbox_.path();
+
+    const QByteArray record = "#!/bin/sh\necho \"$0 $*\" >> '" + dir.filePath(QStringLiteral("external-starts")).toUtf8()
+        + "'\n";
+    for (const char *name : desktopOpeners) {
+        QFile opener(dir.filePath(QStringLiteral("openers/") + QLatin1String(name)));
+        opener.open(QIODevice::WriteOnly);
+        opener.write(record);
+        opener.close();
+        opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+    }
+}
+
+QProcessEnvironment ProgramRun::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The program turns the engine's sandbox off itself; this variable would only make the engine say so.
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    for (const char *proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+        env.remove(QLatin1String(proxy));
+    const QDir dir(sandbox_.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("openers")) + QLatin1Char(':') + env.value("PATH"));
+    env.insert(QStringLiteral("BROWSER"), dir.filePath(QStringLiteral("openers/browser")));
+    // Helpers inherit the environment: this finds every process the run started.
+    env.insert(marker_.section(QLatin1Char('='), 0, 0), marker_.section(QLatin1Char('='), 1));
+    return env;
+}
+
+bool ProgramRun::launch(const QString &program, const QStringList &arguments)
+{
+    devToolsPort_ = TestServer::closedPort();
+    process_.setProcessEnvironment(environment());
+    process_.start(program, arguments + QStringList{QStringLiteral("--remote-debugging-port=%1").arg(devToolsPort_)});
+    return process_.waitForStarted(10000);
+}
+
+bool ProgramRun::start(const QStringList &arguments)
+{
+    return launch(executable_, arguments);
+}
+
+bool ProgramRun::startWithRawAddress(const QByteArray &address)
+{
+    // The shell execs the program, which keeps the process id.
+    return launch(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral(R"sh(exec "$0" "$(printf "$1")" "$2")sh"), executable_,
+                   printfFormat(address)});
+}
+
+QString ProgramRun::findTopLevel(const QString &titlePattern) const
+{
+    QByteArray output;
+    runTool(QStringLiteral("xdotool"), {"search", "--maxdepth", "1", "--onlyvisible", "--all", "--pid",
+                                        QString::number(pid()), "--name", titlePattern},
+            &output);
+    return lines(output).value(0);
+}
+
+QString ProgramRun::waitForDialog(int timeoutMs)
+{
+    const bool ended = QTest::qWaitFor(
+        [this] {
+            dialog_ = findTopLevel(QStringLiteral("^VovovUvudi$"));
+            return !dialog_.isEmpty() || process_.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    return ended ? dialog_ : QString();
+}
+
+QStringList ProgramRun::topLevelWindows() const
+{
+    QByteArray output;
+    runTool(QStringLiteral("xdotool"),
+            {"search", "--maxdepth", "1", "--onlyvisible", "--pid", QString::number(pid())}, &output);
+    return lines(output);
+}
+
+QList<ProgramRun::Page> ProgramRun::pages()
+{
+    // Asked without blocking: the endpoint answers only while both event loops run.
+    QScopedPointer<QNetworkReply> reply(
+        network_.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json").arg(devToolsPort_)))));
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 5000))
+        reply->abort();
+    QList<Page> pages;
+    const QJsonArray targets = QJsonDocument::fromJson(reply->readAll()).array();
+    for (const QJsonValue &target : targets) {
+        const QJsonObject object = target.toObject();
+        if (object.value("type").toString() == QLatin1String("page"))
+            pages << Page{object.value("url").toString(), object.value("title").toString()};
+    }
+    return pages;
+}
+
+QStringList ProgramRun::pageUrls()
+{
+    QStringList urls;
+    for (const Page &page : pages())
+        urls << page.url;
+    return urls;
+}
+
+QString ProgramRun::useCopyButton(int boundMs)
+{
+    const QString boxTitle = QStringLiteral("^提示$");
+    QElapsedTimer clock;
+    clock.start();
+    if (runTool(QStringLiteral("xdotool"), {"key", "--window", dialog_, "Return"}) != 0)
+        return QStringLiteral("xdotool could not press Return");
+    QString box;
+    if (!QTest::qWaitFor([&] { return !(box = findTopLevel(boxTitle)).isEmpty(); }, boundMs))
+        return QStringLiteral("no confirmation box %1 ms after pressing the copy button").arg(clock.elapsed());
+    if (runTool(QStringLiteral(XCLOSE_PATH), {box}) != 0)
+        return QStringLiteral("could not ask the confirmation box to close");
+    if (!QTest::qWaitFor([&] { return findTopLevel(boxTitle).isEmpty(); }, 10000))
+        return QStringLiteral("the confirmation box did not close");
+    return QString();
+}
+
+bool ProgramRun::storedChoice() const
+{
+    QFile file(QFileInfo(executable_).dir().filePath(QStringLiteral("whetherToPush.ini")));
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains("VideoActivePopup=true");
+}
+
+QString ProgramRun::useCheckBox(int boundMs)
+{
+    // The box sits under the copy-link button, at the bottom of the right-most column.
+    QList<ChildWindow> children = childWindows(dialog_);
+    if (children.isEmpty())
+        return QStringLiteral("the dialog has no child windows");
+    std::sort(children.begin(), children.end(), [](const ChildWindow &a, const ChildWindow &b) {
+        return a.geometry.x() != b.geometry.x() ? a.geometry.x() < b.geometry.x() : a.geometry.y() < b.geometry.y();
+    });
+    const bool before = storedChoice();
+    QElapsedTimer clock;
+    clock.start();
+    if (runTool(QStringLiteral("xdotool"), {"mousemove", "--window", children.last().id, "10", "10", "click", "1"}) != 0)
+        return QStringLiteral("xdotool could not click the check box");
+    if (!QTest::qWaitFor([&] { return storedChoice() != before; }, boundMs))
+        return QStringLiteral("the stored choice did not change %1 ms after the click").arg(clock.elapsed());
+    return QString();
+}
+
+bool ProgramRun::clickIntoPage(int x, int y)
+{
+    // The browser's window is the child of the browser area, the dialog's largest child.
+    const QList<ChildWindow> children = childWindows(dialog_);
+    const auto area = std::max_element(children.begin(), children.end(), [](const ChildWindow &a, const ChildWindow &b) {
+        return a.geometry.width() * a.geometry.height() < b.geometry.width() * b.geometry.height();
+    });
+    if (area == children.end())
+        return false;
+    const QList<ChildWindow> browser = childWindows(area->id);
+    return !browser.isEmpty()
+        && runTool(QStringLiteral("xdotool"), {"mousemove", "--window", browser.first().id, QString::number(x),
+                                               QString::number(y), "click", "1"})
+        == 0;
+}
+
+QList<qint64> ProgramRun::helperProcesses() const
+{
+    QList<qint64> helpers;
+    const QByteArray entry = marker_.toUtf8();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : entries) {
+        bool isPid = false;
+        const qint64 id = name.toLongLong(&isPid);
+        if (!isPid || id == pid())
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(id));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(entry))
+            helpers << id;
+    }
+    return helpers;
+}
+
+QByteArray ProgramRun::externalStarts() const
+{
+    QFile record(QDir(sandbox_.path()).filePath(QStringLiteral("external-starts")));
+    return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+}
+
+bool ProgramRun::requestClose()
+{
+    closeRequestedAt_ = QDateTime::currentMSecsSinceEpoch();
+    return runTool(QStringLiteral(XCLOSE_PATH), {dialog_}) == 0;
+}
+
+QByteArray ProgramRun::standardError()
+{
+    stderr_ += process_.readAllStandardError();
+    return stderr_;
+}
+
+QString ProgramRun::checkCleanExit(int boundMs)
+{
+    QStringList faults;
+    if (!QTest::qWaitFor([this] { return process_.state() == QProcess::NotRunning; }, boundMs)) {
+        faults << QStringLiteral("still running %1 ms after the close request").arg(boundMs);
+        process_.kill();
+        process_.waitForFinished(5000);
+    } else if (process_.exitStatus() != QProcess::NormalExit) {
+        faults << QStringLiteral("crashed");
+    } else if (process_.exitCode() != 0) {
+        faults << QStringLiteral("exit code %1").arg(process_.exitCode());
+    }
+    // The engine's notice that the DevTools switch was followed is expected.
+    for (const QString &line : lines(standardError())) {
+        if (!line.startsWith(QLatin1String("DevTools listening on ws://127.0.0.1:"))
+            && !line.startsWith(QLatin1String("Remote debugging server started successfully.")))
+            faults << QStringLiteral("stderr: ") + line.left(300);
+    }
+    // Helpers notice the end of the program on their own; give them a moment.
+    if (!QTest::qWaitFor([this] { return helperProcesses().isEmpty(); }, 5000)) {
+        for (const qint64 helper : helperProcesses()) {
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(helper));
+            commandLine.open(QIODevice::ReadOnly);
+            faults << QStringLiteral("left running: %1 %2").arg(helper).arg(QString::fromLocal8Bit(commandLine.readAll().replace('\0', ' ').left(200)));
+        }
+    }
+    return faults.join(QLatin1String("; "));
+}
+
+QString ProgramRun::closeCleanly(int boundMs)
+{
+    if (!requestClose())
+        return QStringLiteral("could not ask the dialog to close");
+    return checkCleanExit(boundMs);
+}
+
+QByteArray dataAddressContent(const QString &address)
+{
+    const int comma = address.indexOf(QLatin1Char(','));
+    if (!address.startsWith(QLatin1String("data:")) || comma < 0)
+        return QByteArray();
+    const QByteArray content = QByteArray::fromPercentEncoding(address.mid(comma + 1).toLatin1());
+    return address.leftRef(comma).endsWith(QLatin1String(";base64")) ? QByteArray::fromBase64(content) : content;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// One run of the built program on the test's display, started as a user would
+// start it, with ways to look inside: the pages its browser holds (the engine's
+// DevTools endpoint), its windows, its helper processes, and whether it started
+// anything outside itself.
+//
+// Each run uses a private copy of the executable, so the stored pop-up choice
+// beside it belongs to the run, and a PATH whose desktop openers and browsers
+// only write down that they were started. The suite's Xvfb has no window
+// manager: top-level windows are children of the root window.
+//
+// All waits are bounded and keep this process's event loop running, so pages
+// served by the test keep being answered.
+class ProgramRun : public QObject {
+    Q_OBJECT
+
+public:
+    struct Page {
+        QString url;
+        QString title;
+    };
+
+    explicit ProgramRun(QObject *parent = nullptr);
+    // Kills a program that is still running, so a failed test leaves nothing behind.
+    ~ProgramRun() override;
+
+    // Starts the program with these arguments, then the DevTools switch (after
+    // the address, where the program passes switches on to the engine).
+    bool start(const QStringList &arguments);
+    // Starts it with raw bytes as argument 1, which a QString cannot carry.
+    bool startWithRawAddress(const QByteArray &address);
+
+    // The dialog's window once it is mapped; empty when it does not show in time.
+    QString waitForDialog(int timeoutMs = 20000);
+    QString dialog() const { return dialog_; }
+    // The program's visible top-level windows.
+    QStringList topLevelWindows() const;
+
+    // The page targets the browser holds, in the engine's words; empty when the
+    // endpoint does not answer within a few seconds.
+    QList<Page> pages();
+    QStringList pageUrls();
+
+    // Presses the copy-link button (Return, the dialog's default button) and
+    // closes the confirmation box. Empty when the box showed within boundMs and
+    // went away again; otherwise what went wrong.
+    QString useCopyButton(int boundMs = 10000);
+    // Clicks the "do not pop up again" box. Empty when the stored choice beside
+    // the executable flipped within boundMs.
+    QString useCheckBox(int boundMs = 10000);
+    // A real mouse click into the page, at x, y of the browser's window.
+    bool clickIntoPage(int x, int y);
+
+    // Processes started by the program (not the program itself) that are still alive.
+    QList<qint64> helperProcesses() const;
+    // What the fake desktop openers and browsers wrote down; empty when none ran.
+    QByteArray externalStarts() const;
+
+    // Asks the dialog to close as a window manager's close button does.
+    bool requestClose();
+    // Waits for the program's end and checks it: exit 0 within boundMs, nothing
+    // on stderr but the DevTools notice, and no helper process left. Empty when
+    // all holds; otherwise what went wrong.
+    QString checkCleanExit(int boundMs = 5000);
+    // Both of the above.
+    QString closeCleanly(int boundMs = 5000);
+    // Milliseconds from the close request to the exit.
+    qint64 closeToExitMs() const { return closeToExitMs_; }
+
+    qint64 pid() const { return process_.processId(); }
+    QByteArray standardError();
+    quint16 devToolsPort() const { return devToolsPort_; }
+
+private:
+    void prepareSandbox();
+    QProcessEnvironment environment() const;
+    bool launch(const QString &program, const QStringList &arguments);
+    QString findTopLevel(const QString &titlePattern) const;
+    bool storedChoice() const;
+
+    QTemporaryDir sandbox_;
+    QString executable_;
+    QString marker_;
+    quint16 devToolsPort_ = 0;
+    QProcess process_;
+    QByteArray stderr_;
+    QString dialog_;
+    qint64 closeRequestedAt_ = -1;
+    qint64 closeToExitMs_ = -1;
+    QNetworkAccessManager network_;
+};
+
+// The document a data: address carries (base64 or percent-encoded); null for other addresses.
+QByteArray dataAddressContent(const QString &address);

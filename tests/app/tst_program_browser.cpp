@@ -1,0 +1,144 @@
+// The built program showing pages: what its browser really holds, seen from
+// outside through the engine's DevTools endpoint, and how it ends.
+
+#include <QtTest>
+
+#include "programrun.h"
+#include "testserver.h"
+
+class ProgramBrowserTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void failedLoadShowsErrorPage_data();
+    void failedLoadShowsErrorPage();
+    void newWindowLoadsInSameBrowser_data();
+    void newWindowLoadsInSameBrowser();
+    void emptyAddressShowsEmptyBrowser();
+    void nonAsciiAddressReachesBrowserIntact();
+    void closingExitsPromptlyAndCleanly();
+
+private:
+    // Waits for a request the page makes once it has drawn itself.
+    bool waitForRequest(const QString &pathAndQuery, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([&] { return server_.requests().contains(pathAndQuery); }, timeoutMs);
+    }
+
+    TestServer server_;
+};
+
+void ProgramBrowserTest::initTestCase()
+{
+    QVERIFY(server_.start());
+    server_.setPage("/page", "<title>Page</title><p>A page</p>");
+    server_.setPage("/target", "<title>Target</title><p>The target</p>");
+    server_.setPage("/中文", "<title>Non-ASCII</title>");
+    server_.setPage("/opener/script", "<title>Opener</title><script>window.open('/target')</script>");
+    server_.setPage("/opener/dialog",
+                    "<title>Opener</title><script>window.open('/target', 'small', 'width=300,height=200')</script>");
+    // The link covers the page, so a click anywhere follows it.
+    server_.setPage("/opener/link",
+                    "<title>Opener</title><body style='margin:0'>"
+                    "<a href='/target' target='_blank' style='display:block;width:100vw;height:100vh'>target</a>"
+                    "<script>onload = () => requestAnimationFrame(() => fetch('/drawn/link'))</script>");
+}
+
+void ProgramBrowserTest::failedLoadShowsErrorPage_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/missing").arg(TestServer::closedPort())
+                                 << QStringLiteral("ERR_CONNECTION_REFUSED (-102)");
+    QTest::newRow("unresolvable host") << QStringLiteral("http://nowhere.invalid/")
+                                       << QStringLiteral("ERR_NAME_NOT_RESOLVED (-105)");
+}
+
+void ProgramBrowserTest::failedLoadShowsErrorPage()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, error);
+
+    ProgramRun run;
+    QVERIFY(run.start({address}));
+    QVERIFY(!run.waitForDialog().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(run.pageUrls().value(0).startsWith("data:text/html;base64,"), 20000);
+    const QStringList urls = run.pageUrls();
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(QString::fromUtf8(dataAddressContent(urls.first())),
+             QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL %1 with error %2.</h2></body></html>")
+                 .arg(address, error));
+    QCOMPARE(run.closeCleanly(), QString());
+}
+
+void ProgramBrowserTest::newWindowLoadsInSameBrowser_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("click");
+
+    QTest::newRow("window.open") << "/opener/script" << false;
+    QTest::newRow("window.open as a small window") << "/opener/dialog" << false;
+    QTest::newRow("target=_blank link clicked") << "/opener/link" << true;
+}
+
+void ProgramBrowserTest::newWindowLoadsInSameBrowser()
+{
+    QFETCH(QString, opener);
+    QFETCH(bool, click);
+
+    ProgramRun run;
+    QVERIFY(run.start({server_.url(opener).toString()}));
+    QVERIFY(!run.waitForDialog().isEmpty());
+    if (click) {
+        QVERIFY(waitForRequest("/drawn/link"));
+        QVERIFY(run.clickIntoPage(100, 100));
+    }
+    const QString target = server_.url("/target").toString();
+    QTRY_COMPARE_WITH_TIMEOUT(run.pageUrls(), QStringList{target}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(run.pages().value(0).title, QStringLiteral("Target"), 10000);
+    QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
+    QCOMPARE(run.closeCleanly(), QString());
+}
+
+void ProgramBrowserTest::emptyAddressShowsEmptyBrowser()
+{
+    ProgramRun run;
+    QVERIFY(run.start({QString()}));
+    QVERIFY(!run.waitForDialog().isEmpty());
+    // Once the endpoint answers: one page, without an address.
+    QTRY_VERIFY_WITH_TIMEOUT(!run.pages().isEmpty(), 20000);
+    QCOMPARE(run.pageUrls(), QStringList{QString()});
+    QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
+    QCOMPARE(run.closeCleanly(), QString());
+}
+
+void ProgramBrowserTest::nonAsciiAddressReachesBrowserIntact()
+{
+    const QString address = server_.url("/中文?q=é").toString();
+    const QString encodedPath = QStringLiteral("/%E4%B8%AD%E6%96%87?q=%C3%A9");
+
+    ProgramRun run;
+    QVERIFY(run.start({address}));
+    QVERIFY(!run.waitForDialog().isEmpty());
+    QVERIFY2(waitForRequest(encodedPath), qPrintable(server_.requests().join(' ')));
+    QTRY_COMPARE_WITH_TIMEOUT(run.pageUrls(), QStringList{server_.url(encodedPath).toString(QUrl::FullyEncoded)},
+                              20000);
+    QCOMPARE(run.closeCleanly(), QString());
+}
+
+void ProgramBrowserTest::closingExitsPromptlyAndCleanly()
+{
+    ProgramRun run;
+    QVERIFY(run.start({server_.url("/page").toString()}));
+    QVERIFY(!run.waitForDialog().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(run.pages().value(0).title, QStringLiteral("Page"), 20000);
+    // The engine's helpers are there to be left behind.
+    QVERIFY(!run.helperProcesses().isEmpty());
+    QCOMPARE(run.closeCleanly(2000), QString());
+    qInfo("close to exit: %lld ms", run.closeToExitMs());
+}
+
+QTEST_MAIN(ProgramBrowserTest)
+#include "tst_program_browser.moc"
