@@ -16,6 +16,30 @@ WebEngineView {
     settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
 
     onLoadingChanged: loadEvent(loadRequest.status, loadRequest.errorCode, loadRequest.errorString, loadRequest.url)
+    // The engine's stock dialogs and menus are built from Qt Quick modules this
+    // program does not ship; left to them, each request prints a component error
+    // and is declined. Declined here instead, quietly; only a page's "leave this
+    // page?" question is answered yes, so no page can keep the browser on it.
+    onJavaScriptDialogRequested: {
+        request.accepted = true;
+        if (request.type === JavaScriptDialogRequest.DialogTypeBeforeUnload)
+            request.dialogAccept();
+        else
+            request.dialogReject();
+    }
+    onContextMenuRequested: request.accepted = true
+    onFileDialogRequested: {
+        request.accepted = true;
+        request.dialogReject();
+    }
+    onColorDialogRequested: {
+        request.accepted = true;
+        request.dialogReject();
+    }
+    onAuthenticationDialogRequested: {
+        request.accepted = true;
+        request.dialogReject();
+    }
     onNewViewRequested: {
         adoptingView = null;
         popupRequested(request.destination, request.requestedUrl, request.userInitiated);
