@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "cef_task.h"
+#include "own_window.h"
 #include "runtime.h"
 #include "views_impl.h"
 
@@ -137,8 +138,14 @@ void BrowserImpl::placeAsChild(HWND parent, const QRect &rect, bool visible)
 {
     if (!view_)
         return;
-    foreignParent_ = QWindow::fromWinId(parent);
-    view_->setParent(foreignParent_);
+    // A window of this process is taken as it is, so that the toolkit knows the
+    // view is inside it: closing a dialog destroys its native windows, and the
+    // toolkit then destroys the view's with them instead of the X server doing it
+    // behind its back. Another program's window is wrapped.
+    QWindow *parentWindow = ownWindow(parent);
+    if (!parentWindow)
+        parentWindow = foreignParent_ = QWindow::fromWinId(parent);
+    view_->setParent(parentWindow);
     view_->setGeometry(rect);
     if (visible)
         view_->show();
@@ -227,6 +234,11 @@ void BrowserImpl::destroyView()
     if (view_) {
         if (QObject *page = view_->rootObject())
             page->disconnect();
+        // A drop-down list opens as the engine's own window inside the page view,
+        // and the engine deletes it itself once the page has closed it. Deleted
+        // with the view, it would leave the engine a dangling pointer.
+        for (QWindow *list : view_->findChildren<QWindow *>(QString(), Qt::FindDirectChildrenOnly))
+            Runtime::releaseEngineWindow(list);
         delete view_;
         view_ = nullptr;
     }

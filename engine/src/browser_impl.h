@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickView>
 #include <QRect>
 #include <QUrl>
 
 #include "cef_browser.h"
 #include "cef_client.h"
 
-class QQuickView;
 class QWindow;
 
 namespace engine {
@@ -91,7 +92,8 @@ private:
 
     const int id_;
     CefRefPtr<CefClient> client_;
-    QQuickView *view_ = nullptr;
+    // Null once deleted, also when a parent window of this process took it down with itself.
+    QPointer<QQuickView> view_;
     QWindow *foreignParent_ = nullptr;
     BrowserViewImpl *browserView_ = nullptr;
     CloseState closeState_ = CloseState::Open;

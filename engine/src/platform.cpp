@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include "own_window.h"
+
 // Start of the executable's image, provided by the linker.
 extern "C" char __executable_start;
 
@@ -11,18 +13,25 @@ HINSTANCE GetModuleHandleW(const wchar_t *)
     return &__executable_start;
 }
 
-bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint)
+QWindow *ownWindow(HWND handle)
 {
-    if (!window || !qGuiApp)
-        return false;
+    if (!handle || !qGuiApp)
+        return nullptr;
     for (QWindow *candidate : QGuiApplication::allWindows()) {
         // Only windows that already have a native handle; asking others for one would create it.
-        if (candidate->handle() && candidate->winId() == window) {
-            candidate->setGeometry(x, y, width, height);
-            if (repaint)
-                candidate->requestUpdate();
-            return true;
-        }
+        if (candidate->handle() && candidate->winId() == handle)
+            return candidate;
     }
-    return false;
+    return nullptr;
+}
+
+bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint)
+{
+    QWindow *target = ownWindow(window);
+    if (!target)
+        return false;
+    target->setGeometry(x, y, width, height);
+    if (repaint)
+        target->requestUpdate();
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "runtime.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -8,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QThread>
+#include <QTimer>
 #include <QtWebEngine/QQuickWebEngineProfile>
 #include <QtWebEngine/qtwebengineglobal.h>
 #include <algorithm>
@@ -26,6 +28,10 @@ static void initEngineResources()
 
 namespace engine {
 namespace {
+
+// How long a shutdown waits for the engine to delete its drop-down lists; they
+// go within milliseconds unless a page's process hangs.
+constexpr int kEngineWindowsWaitMs = 1000;
 
 enum class State { NotStarted, Running, ShutDown };
 State g_state = State::NotStarted;
@@ -112,6 +118,14 @@ void Runtime::shutdown()
     g_state = State::ShutDown;
 }
 
+void Runtime::releaseEngineWindow(QWindow *window)
+{
+    window->hide();
+    window->setParent(nullptr);
+    if (g_runtime)
+        g_runtime->releasedEngineWindows_ << window;
+}
+
 Runtime::Runtime(const CefSettings &settings)
 {
     initEngineResources();
@@ -136,8 +150,29 @@ Runtime::~Runtime()
     while (!browsers_.empty())
         CefRefPtr<BrowserImpl>(browsers_.back())->closeNow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    waitForEngineWindows();
     delete qml_;
     delete profile_;
+}
+
+// The engine deletes a closed page's drop-down list only after the page's process
+// has answered, from the event loop. Without a loop turn that happens after the
+// application object is gone, and crashes.
+void Runtime::waitForEngineWindows()
+{
+    releasedEngineWindows_.removeAll(nullptr);
+    if (releasedEngineWindows_.isEmpty())
+        return;
+    QEventLoop loop;
+    int left = releasedEngineWindows_.size();
+    for (const QPointer<QWindow> &window : qAsConst(releasedEngineWindows_)) {
+        connect(window, &QObject::destroyed, &loop, [&loop, &left] {
+            if (--left == 0)
+                loop.quit();
+        });
+    }
+    QTimer::singleShot(kEngineWindowsWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 QQuickView *Runtime::createPageView()

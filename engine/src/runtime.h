@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QWindow>
 #include <vector>
 
 #include "cef_app.h"
@@ -26,6 +28,9 @@ public:
 
     static bool start(const CefSettings &settings);
     static void shutdown();
+    // Takes a window the engine opened inside a page view (a drop-down list) out
+    // of the view that is about to go, hidden; the engine deletes it itself.
+    static void releaseEngineWindow(QWindow *window);
 
     // A new, hidden page view for one browser.
     QQuickView *createPageView();
@@ -39,10 +44,13 @@ private:
     explicit Runtime(const CefSettings &settings);
     ~Runtime() override;
 
+    void waitForEngineWindows();
+
     QQuickWebEngineProfile *profile_ = nullptr;
     QQmlEngine *qml_ = nullptr;
     std::vector<CefRefPtr<BrowserImpl>> browsers_;
     std::vector<CefRefPtr<WindowImpl>> windows_;
+    QList<QPointer<QWindow>> releasedEngineWindows_;
 };
 
 }  // namespace engine
