@@ -24,6 +24,10 @@ const char *const desktopOpeners[] = {
     "links", "elinks", "browser",
 };
 
+// Set in the program's environment; its helpers inherit it, which finds every
+// process the run started.
+const char *const runMarker = "VOVOVUVUDI_TEST_RUN";
+
 // Runs a tool to its end within the bound; its exit code, or -1 when it did not end or crashed.
 int runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
             int timeoutMs = 10000)
@@ -67,6 +71,15 @@ QList<ChildWindow> childWindows(const QString &window)
                                           match.captured(2).toInt(), match.captured(3).toInt())};
     }
     return children;
+}
+
+// A real mouse click at x, y of the window.
+bool click(const QString &window, int x = 10, int y = 10, int button = 1)
+{
+    return !window.isEmpty()
+        && runTool(QStringLiteral("xdotool"), {"mousemove", "--window", window, QString::number(x), QString::number(y),
+                                               "click", QString::number(button)})
+        == 0;
 }
 
 // A printf format that prints the bytes unchanged: everything but plain ASCII
@@ -116,7 +129,7 @@ void ProgramRun::prepareSandbox()
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     executable_ = dir.filePath(QStringLiteral("bin/VovovUvudi"));
     QFile::copy(QStringLiteral(PROGRAM_PATH), executable_);
-    marker_ = QStringLiteral("VOVOVUVUDI_TEST_RUN=") + sandbox_.path();
+    marker_ = QLatin1String(runMarker) + QLatin1Char('=') + sandbox_.path();
 
     const QByteArray record = "#!/bin/sh\necho \"$0 $*\" >> '" + dir.filePath(QStringLiteral("external-starts")).toUtf8()
         + "'\n";
@@ -140,8 +153,7 @@ QProcessEnvironment ProgramRun::environment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
     env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("openers")) + QLatin1Char(':') + env.value("PATH"));
     env.insert(QStringLiteral("BROWSER"), dir.filePath(QStringLiteral("openers/browser")));
-    // Helpers inherit the environment: this finds every process the run started.
-    env.insert(marker_.section(QLatin1Char('='), 0, 0), marker_.section(QLatin1Char('='), 1));
+    env.insert(QLatin1String(runMarker), sandbox_.path());
     return env;
 }
 
@@ -162,7 +174,7 @@ bool ProgramRun::startWithRawAddress(const QByteArray &address)
 {
     // The shell execs the program, which keeps the process id.
     return launch(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-c"), QStringLiteral(R"sh(exec "$0" "$(printf "$1")" "$2")sh"), executable_,
+                  {QStringLiteral("-c"), QStringLiteral(R"sh(exec "$0" "$(printf -- "$1")" "$2")sh"), executable_,
                    printfFormat(address)});
 }
 
@@ -219,16 +231,26 @@ QStringList ProgramRun::pageUrls()
     return urls;
 }
 
+QString ProgramRun::contactPanelControl(bool checkBox) const
+{
+    // The copy-link button and the check box under it form the right-most column.
+    QList<ChildWindow> children = childWindows(dialog_);
+    std::sort(children.begin(), children.end(), [](const ChildWindow &a, const ChildWindow &b) {
+        return a.geometry.x() != b.geometry.x() ? a.geometry.x() > b.geometry.x() : a.geometry.y() < b.geometry.y();
+    });
+    return children.value(checkBox ? 1 : 0).id;
+}
+
 QString ProgramRun::useCopyButton(int boundMs)
 {
     const QString boxTitle = QStringLiteral("^提示$");
     QElapsedTimer clock;
     clock.start();
-    if (runTool(QStringLiteral("xdotool"), {"key", "--window", dialog_, "Return"}) != 0)
-        return QStringLiteral("xdotool could not press Return");
+    if (!click(contactPanelControl(false)))
+        return QStringLiteral("could not click the copy button");
     QString box;
     if (!QTest::qWaitFor([&] { return !(box = findTopLevel(boxTitle)).isEmpty(); }, boundMs))
-        return QStringLiteral("no confirmation box %1 ms after pressing the copy button").arg(clock.elapsed());
+        return QStringLiteral("no confirmation box %1 ms after clicking the copy button").arg(clock.elapsed());
     if (runTool(QStringLiteral(XCLOSE_PATH), {box}) != 0)
         return QStringLiteral("could not ask the confirmation box to close");
     if (!QTest::qWaitFor([&] { return findTopLevel(boxTitle).isEmpty(); }, 10000))
@@ -244,37 +266,40 @@ bool ProgramRun::storedChoice() const
 
 QString ProgramRun::useCheckBox(int boundMs)
 {
-    // The box sits under the copy-link button, at the bottom of the right-most column.
-    QList<ChildWindow> children = childWindows(dialog_);
-    if (children.isEmpty())
-        return QStringLiteral("the dialog has no child windows");
-    std::sort(children.begin(), children.end(), [](const ChildWindow &a, const ChildWindow &b) {
-        return a.geometry.x() != b.geometry.x() ? a.geometry.x() < b.geometry.x() : a.geometry.y() < b.geometry.y();
-    });
     const bool before = storedChoice();
     QElapsedTimer clock;
     clock.start();
-    if (runTool(QStringLiteral("xdotool"), {"mousemove", "--window", children.last().id, "10", "10", "click", "1"}) != 0)
-        return QStringLiteral("xdotool could not click the check box");
+    if (!click(contactPanelControl(true)))
+        return QStringLiteral("could not click the check box");
     if (!QTest::qWaitFor([&] { return storedChoice() != before; }, boundMs))
         return QStringLiteral("the stored choice did not change %1 ms after the click").arg(clock.elapsed());
     return QString();
 }
 
-bool ProgramRun::clickIntoPage(int x, int y)
+QString ProgramRun::browserWindow() const
 {
-    // The browser's window is the child of the browser area, the dialog's largest child.
+    // The child of the browser area, which is the dialog's largest child.
     const QList<ChildWindow> children = childWindows(dialog_);
     const auto area = std::max_element(children.begin(), children.end(), [](const ChildWindow &a, const ChildWindow &b) {
         return a.geometry.width() * a.geometry.height() < b.geometry.width() * b.geometry.height();
     });
-    if (area == children.end())
-        return false;
-    const QList<ChildWindow> browser = childWindows(area->id);
-    return !browser.isEmpty()
-        && runTool(QStringLiteral("xdotool"), {"mousemove", "--window", browser.first().id, QString::number(x),
-                                               QString::number(y), "click", "1"})
-        == 0;
+    return area == children.end() ? QString() : childWindows(area->id).value(0).id;
+}
+
+bool ProgramRun::clickIntoPage(int x, int y, int button)
+{
+    return click(browserWindow(), x, y, button);
+}
+
+QStringList ProgramRun::windowsInPage() const
+{
+    QStringList windows;
+    const QString browser = browserWindow();
+    if (!browser.isEmpty()) {
+        for (const ChildWindow &child : childWindows(browser))
+            windows << child.id;
+    }
+    return windows;
 }
 
 QList<qint64> ProgramRun::helperProcesses() const

@@ -51,15 +51,16 @@ public:
     QList<Page> pages();
     QStringList pageUrls();
 
-    // Presses the copy-link button (Return, the dialog's default button) and
-    // closes the confirmation box. Empty when the box showed within boundMs and
+    // Clicks the copy-link button and closes the confirmation box. Empty when the box showed within boundMs and
     // went away again; otherwise what went wrong.
     QString useCopyButton(int boundMs = 10000);
     // Clicks the "do not pop up again" box. Empty when the stored choice beside
     // the executable flipped within boundMs.
     QString useCheckBox(int boundMs = 10000);
     // A real mouse click into the page, at x, y of the browser's window.
-    bool clickIntoPage(int x, int y);
+    bool clickIntoPage(int x, int y, int button = 1);
+    // Windows the engine opened inside the browser's window (a drop-down list's pop-up).
+    QStringList windowsInPage() const;
 
     // Processes started by the program (not the program itself) that are still alive.
     QList<qint64> helperProcesses() const;
@@ -86,11 +87,13 @@ private:
     QProcessEnvironment environment() const;
     bool launch(const QString &program, const QStringList &arguments);
     QString findTopLevel(const QString &titlePattern) const;
+    QString browserWindow() const;
+    QString contactPanelControl(bool checkBox) const;
     bool storedChoice() const;
 
     QTemporaryDir sandbox_;
     QString executable_;
-    QString marker_;
+    QString marker_; // the run's entry in its processes' environment
     quint16 devToolsPort_ = 0;
     QProcess process_;
     QByteArray stderr_;
