@@ -11,6 +11,9 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # Headless: a private Xvfb display, the program on it, a screenshot, a close.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$(mktemp -d)   # created 0700, as the toolkit wants it
+fi
 for n in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
 export DISPLAY=":$n"
 Xvfb "$DISPLAY" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
