@@ -157,15 +157,25 @@ QProcessEnvironment ProgramRun::environment() const
     return env;
 }
 
-bool ProgramRun::launch(const QString &program, const QStringList &arguments)
+QString ProgramRun::devToolsSwitch()
 {
     devToolsPort_ = TestServer::closedPort();
+    return QStringLiteral("--remote-debugging-port=%1").arg(devToolsPort_);
+}
+
+bool ProgramRun::launch(const QString &program, const QStringList &arguments)
+{
     process_.setProcessEnvironment(environment());
-    process_.start(program, arguments + QStringList{QStringLiteral("--remote-debugging-port=%1").arg(devToolsPort_)});
+    process_.start(program, arguments);
     return process_.waitForStarted(10000);
 }
 
 bool ProgramRun::start(const QStringList &arguments)
+{
+    return launch(executable_, arguments + QStringList{devToolsSwitch()});
+}
+
+bool ProgramRun::startWithoutDevTools(const QStringList &arguments)
 {
     return launch(executable_, arguments);
 }
@@ -175,7 +185,7 @@ bool ProgramRun::startWithRawAddress(const QByteArray &address)
     // The shell execs the program, which keeps the process id.
     return launch(QStringLiteral("/bin/sh"),
                   {QStringLiteral("-c"), QStringLiteral(R"sh(exec "$0" "$(printf -- "$1")" "$2")sh"), executable_,
-                   printfFormat(address)});
+                   printfFormat(address), devToolsSwitch()});
 }
 
 QString ProgramRun::findTopLevel(const QString &titlePattern) const

@@ -37,6 +37,9 @@ public:
     // Starts the program with these arguments, then the DevTools switch (after
     // the address, where the program passes switches on to the engine).
     bool start(const QStringList &arguments);
+    // Starts it with exactly these arguments, for cases where the switch would
+    // be one argument too many; pages() gets no answer then.
+    bool startWithoutDevTools(const QStringList &arguments);
     // Starts it with raw bytes as argument 1, which a QString cannot carry.
     bool startWithRawAddress(const QByteArray &address);
 
@@ -85,6 +88,7 @@ public:
 private:
     void prepareSandbox();
     QProcessEnvironment environment() const;
+    QString devToolsSwitch();
     bool launch(const QString &program, const QStringList &arguments);
     QString findTopLevel(const QString &titlePattern) const;
     QString browserWindow() const;

@@ -21,12 +21,12 @@
 #include <QWindow>
 #include <QtCore/qtestsupport_core.h>
 #include <functional>
-#include <iostream>
 #include <vector>
 
 #include "cef_app.h"
 #include "cef_command_line.h"
 #include "cef_views.h"
+#include "probe.h"
 #include "simple_app.h"
 #include "simple_handler.h"
 
@@ -44,21 +44,11 @@ QString sizeText(const CefSize &size)
     return QStringLiteral("%1x%2").arg(size.width).arg(size.height);
 }
 
-void put(const QString &key, const QString &value)
-{
-    std::cout << key.toStdString() << '=' << value.toStdString() << std::endl;
-}
-
-void put(const QString &key, bool value)
-{
-    put(key, QString::number(value));
-}
-
 bool waitFor(const QString &what, const std::function<bool()> &condition)
 {
     if (QTest::qWaitFor(condition, kWaitMs))
         return true;
-    put(QStringLiteral("timeout"), what);
+    report(QStringLiteral("timeout"), what);
     return false;
 }
 
@@ -124,18 +114,18 @@ CefRefPtr<CefBrowser> startBrowser()
 void reportViewsWindow(const QString &prefix, CefRefPtr<CefBrowserView> view)
 {
     CefRefPtr<CefWindow> window = view->GetWindow();
-    put(prefix + "window_title", text(window->GetTitle()));
-    put(prefix + "window_visible", window->IsVisible());
-    put(prefix + "window_size", sizeText(window->GetSize()));
-    put(prefix + "children", QString::number(window->GetChildViewCount()));
-    put(prefix + "child_is_browser_view", window->GetChildViewAt(0) == view);
-    put(prefix + "view_visible", view->IsVisible());
-    put(prefix + "view_focused", view->HasFocus());
+    report(prefix + "window_title", text(window->GetTitle()));
+    report(prefix + "window_visible", window->IsVisible());
+    report(prefix + "window_size", sizeText(window->GetSize()));
+    report(prefix + "children", QString::number(window->GetChildViewCount()));
+    report(prefix + "child_is_browser_view", window->GetChildViewAt(0) == view);
+    report(prefix + "view_visible", view->IsVisible());
+    report(prefix + "view_focused", view->HasFocus());
     // What the window's delegate asks for, for the window and for the browser view.
     CefRefPtr<CefViewDelegate> delegate = window->GetDelegate();
-    put(prefix + "preferred_size",
-        delegate ? sizeText(delegate->GetPreferredSize(window)) + ',' + sizeText(delegate->GetPreferredSize(view))
-                 : QStringLiteral("none"));
+    report(prefix + "preferred_size",
+           delegate ? sizeText(delegate->GetPreferredSize(window)) + ',' + sizeText(delegate->GetPreferredSize(view))
+                    : QStringLiteral("none"));
 }
 
 // A views window whose browser has the handler as its client takes the page's
@@ -149,7 +139,7 @@ bool reportViewsFlag(const CefString &address)
     window->Show();
     if (!waitFor(QStringLiteral("views flag page"), [&view] { return loaded(view->GetBrowser()); }))
         return false;
-    put(QStringLiteral("views_flag"), text(window->GetTitle()) == pageTitle(view->GetBrowser()));
+    report(QStringLiteral("views_flag"), text(window->GetTitle()) == pageTitle(view->GetBrowser()));
     return true;
 }
 
@@ -158,18 +148,18 @@ bool runStart()
     CefRefPtr<CefBrowser> browser = startBrowser();
     if (!browser)
         return false;
-    put(QStringLiteral("address"), text(browser->GetMainFrame()->GetURL()));
-    put(QStringLiteral("page_title"), pageTitle(browser));
+    report(QStringLiteral("address"), text(browser->GetMainFrame()->GetURL()));
+    report(QStringLiteral("page_title"), pageTitle(browser));
     if (CefRefPtr<CefBrowserView> view = CefBrowserView::GetForBrowser(browser)) {
-        put(QStringLiteral("window"), QStringLiteral("views"));
+        report(QStringLiteral("window"), QStringLiteral("views"));
         reportViewsWindow(QString(), view);
-        put(QStringLiteral("keyboard_focus"), hasKeyboardFocus(browser));
+        report(QStringLiteral("keyboard_focus"), hasKeyboardFocus(browser));
     } else {
-        put(QStringLiteral("window"), QStringLiteral("native"));
+        report(QStringLiteral("window"), QStringLiteral("native"));
         QWindow *window = windowWithHandle(browser->GetHost()->GetWindowHandle());
-        put(QStringLiteral("window_title"), window->title());
-        put(QStringLiteral("window_visible"), window->isVisible());
-        put(QStringLiteral("window_top_level"), window->parent() == nullptr);
+        report(QStringLiteral("window_title"), window->title());
+        report(QStringLiteral("window_visible"), window->isVisible());
+        report(QStringLiteral("window_top_level"), window->parent() == nullptr);
     }
     return reportViewsFlag(browser->GetMainFrame()->GetURL());
 }
@@ -185,29 +175,29 @@ bool runClose(CloseBy closeBy)
         return false;
     CefRefPtr<CefBrowserView> view = CefBrowserView::GetForBrowser(browser);
     if (!view) {
-        put(QStringLiteral("window"), QStringLiteral("native"));
+        report(QStringLiteral("window"), QStringLiteral("native"));
         return false;
     }
     // Holding the window keeps its delegate alive after the window has gone.
     CefRefPtr<CefWindow> window = view->GetWindow();
     QObject::connect(windowWithHandle(window->GetWindowHandle()), &QObject::destroyed, qApp, [browser] {
-        put(QStringLiteral("browser_listed_when_window_went"), listed(browser));
+        report(QStringLiteral("browser_listed_when_window_went"), listed(browser));
     });
 
     if (closeBy == CloseBy::Window) {
         window->Close();
-        put(QStringLiteral("closed_at_first_request"), window->IsClosed());
+        report(QStringLiteral("closed_at_first_request"), window->IsClosed());
         window->Close();
-        put(QStringLiteral("closed_at_second_request"), window->IsClosed());
+        report(QStringLiteral("closed_at_second_request"), window->IsClosed());
     } else {
         browser->GetHost()->CloseBrowser(false);
     }
     if (!waitFor(QStringLiteral("window closed"), [&window] { return window->IsClosed(); }))
         return false;
-    put(QStringLiteral("browser_listed"), listed(browser));
-    put(QStringLiteral("view_has_browser"), bool(view->GetBrowser()));
+    report(QStringLiteral("browser_listed"), listed(browser));
+    report(QStringLiteral("view_has_browser"), bool(view->GetBrowser()));
     // Only this probe's own reference is left once the delegate has let go.
-    put(QStringLiteral("view_held_elsewhere"), !view->HasOneRef());
+    report(QStringLiteral("view_held_elsewhere"), !view->HasOneRef());
     return true;
 }
 
@@ -240,12 +230,12 @@ bool runPopups()
         return false;
     CefRefPtr<CefBrowserView> appView = CefBrowserView::GetForBrowser(browser);
     if (!appView) {
-        put(QStringLiteral("window"), QStringLiteral("native"));
+        report(QStringLiteral("window"), QStringLiteral("native"));
         return false;
     }
     CefRefPtr<CefViewDelegate> appDelegate = appView->GetDelegate();
     auto *browserViewDelegate = dynamic_cast<CefBrowserViewDelegate *>(appDelegate.get());
-    put(QStringLiteral("app_view_delegate"), browserViewDelegate != nullptr);
+    report(QStringLiteral("app_view_delegate"), browserViewDelegate != nullptr);
     if (!browserViewDelegate)
         return false;
 
@@ -267,21 +257,21 @@ bool runPopups()
         }
         return true;
     });
-    put(QStringLiteral("browsers"), QString::number(client->browsers.size()));
+    report(QStringLiteral("browsers"), QString::number(client->browsers.size()));
     if (!allLoaded)
         return false;
-    put(QStringLiteral("new_top_level_windows"), QString::number(visibleTopLevelWindows() - windowsBefore));
+    report(QStringLiteral("new_top_level_windows"), QString::number(visibleTopLevelWindows() - windowsBefore));
     for (const CefRefPtr<CefBrowser> &popup : client->browsers) {
         if (popup->IsSame(openerView->GetBrowser()))
             continue;
         const QString prefix = QUrl(text(popup->GetMainFrame()->GetURL())).path().mid(1) + '.';
         CefRefPtr<CefBrowserView> popupView = CefBrowserView::GetForBrowser(popup);
-        put(prefix + "in_views_window", popupView && popupView->GetWindow());
+        report(prefix + "in_views_window", popupView && popupView->GetWindow());
         if (!popupView || !popupView->GetWindow())
             continue;
         reportViewsWindow(prefix, popupView);
-        put(prefix + "same_delegate", popupView->GetDelegate() == appDelegate);
-        put(prefix + "keyboard_focus", hasKeyboardFocus(popup));
+        report(prefix + "same_delegate", popupView->GetDelegate() == appDelegate);
+        report(prefix + "keyboard_focus", hasKeyboardFocus(popup));
     }
     return true;
 }
@@ -296,7 +286,7 @@ bool run(const QString &what)
         return runClose(CloseBy::Browser);
     if (what == QLatin1String("popups"))
         return runPopups();
-    put(QStringLiteral("unknown_run"), what);
+    report(QStringLiteral("unknown_run"), what);
     return false;
 }
 
@@ -305,13 +295,9 @@ bool run(const QString &what)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    CefSettings settings;
-    settings.no_sandbox = 1;
-    settings.multi_threaded_message_loop = 1;
-    settings.log_severity = LOGSEVERITY_DISABLE;
     CefRefPtr<SimpleApp> simpleApp(new SimpleApp);
-    if (!CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, simpleApp.get(), nullptr)) {
-        put(QStringLiteral("engine_started"), false);
+    if (!startProbeEngine(simpleApp.get())) {
+        report(QStringLiteral("engine_started"), false);
         return 1;
     }
     const bool ok = run(QCoreApplication::arguments().value(1));

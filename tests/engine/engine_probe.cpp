@@ -11,20 +11,14 @@
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QWidget>
-#include <cstdio>
 #include <unistd.h>
 
 #include "cef_app.h"
 #include "cef_browser.h"
+#include "probe.h"
 #include "recordingclient.h"
 
 namespace {
-
-void report(const QString &key, const QString &value = QString())
-{
-    std::printf("%s\n", qPrintable(value.isNull() ? key : key + QLatin1Char('=') + value));
-    std::fflush(stdout);
-}
 
 // Reports the browser's life as it happens.
 class ProbeClient : public RecordingClient {
@@ -49,12 +43,8 @@ public:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    CefSettings settings;
-    settings.no_sandbox = 1;
-    settings.multi_threaded_message_loop = 1;
-    settings.log_severity = LOGSEVERITY_DISABLE;
-    const bool started = CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr);
-    report("init", started ? "1" : "0");
+    const bool started = startProbeEngine(nullptr);
+    report("init", started);
 
     QWidget host;
     host.resize(400, 300);
