@@ -48,6 +48,9 @@ class LoadReports:
 def start_server(site, reports):
     class Handler(http.server.SimpleHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # Headers and body go out as two writes; with Nagle's algorithm the body
+        # would wait for the client's delayed ACK (about 40 ms a file).
+        disable_nagle_algorithm = True
 
         def __init__(self, *args, **kwargs):
             super().__init__(*args, directory=str(site), **kwargs)
@@ -107,11 +110,61 @@ def kill_session(session):
             pass
 
 
+def idle_cpu(root, loaded_at, seconds):
+    """CPU the tree spends from the load report on, read once a second."""
+    members = procs.tree(root)
+    ticks, exact = [procs.cpu_ticks(members)], [procs.cpu_ms(members)]
+    for second in range(1, seconds + 1):
+        time.sleep(max(0.0, loaded_at + second - time.monotonic()))
+        members = procs.tree(root)
+        ticks.append(procs.cpu_ticks(members))
+        exact.append(procs.cpu_ms(members))
+    per_second = [sum(procs.spent(a, b).values()) for a, b in zip(ticks, ticks[1:])]
+    return {
+        "idle_cpu_pct": 100.0 * sum(per_second) / procs.CLOCK_TICKS / seconds,
+        # Without the first second, which still holds the work that follows `load` (paint).
+        "settled_cpu_pct": 100.0 * sum(per_second[1:]) / procs.CLOCK_TICKS / (seconds - 1),
+        "settled_cpu_ms": sum(procs.spent(exact[1], exact[-1]).values()),
+        "idle_ticks_per_s": per_second,
+        "idle_ticks_by_process": procs.by_kind(procs.spent(ticks[0], ticks[-1])),
+    }
+
+
+def memory(root):
+    members = procs.tree(root)
+    sizes = procs.pss_kib(members)
+    result = {
+        "processes": len(members),
+        "pss_mib": sum(sizes.values()) / 1024.0,
+        "pss_mib_by_process": {k: round(v / 1024.0, 1) for k, v in procs.by_kind(sizes).items()},
+    }
+    resident = procs.resident_once_kib(members)
+    if resident is not None:
+        result["resident_mib"] = resident / 1024.0
+    return result
+
+
+def close(process, window, screen):
+    """Asks the window to close as a window manager would, and times the exit."""
+    screen.request_close(window)
+    asked = time.monotonic()
+    try:
+        exit_code = process.wait(timeout=EXIT_LIMIT)
+    except subprocess.TimeoutExpired:
+        return {"error": "no exit within %g s of the close request" % EXIT_LIMIT}
+    closed = time.monotonic() - asked
+    # Helpers still alive a moment after the main process ended are a fault too.
+    deadline = time.monotonic() + 2.0
+    while procs.tree(process.pid) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return {"exit_code": exit_code, "close_s": closed, "leftovers": len(procs.tree(process.pid))}
+
+
 def run_once(subject, page_url, run_id, run_dir, screen, reports, idle_seconds):
     run_dir.mkdir(parents=True)
-    url = "%s?run=%s" % (page_url, run_id)
-    env = dict(os.environ, HOME=str(run_dir / "home"))
     (run_dir / "home").mkdir()
+    url = "%s?run=%s" % (page_url, urllib.parse.quote(run_id))
+    env = dict(os.environ, HOME=str(run_dir / "home"))
     result = {"subject": subject.name, "run": run_id}
     with open(run_dir / "output.log", "wb") as log:
         started = time.monotonic()
@@ -130,35 +183,9 @@ def run_once(subject, page_url, run_id, run_dir, screen, reports, idle_seconds):
         result["load_s"] = loaded_at - started
         result["navigation_start_s"] = origin_ms / 1000.0 - started_wall
         result["page_load_ms"] = load_ms
-
-        # Idle: one reading a second, from the load report on.
-        readings = [procs.cpu_ticks(procs.tree(process.pid))]
-        for second in range(1, idle_seconds + 1):
-            time.sleep(max(0.0, loaded_at + second - time.monotonic()))
-            readings.append(procs.cpu_ticks(procs.tree(process.pid)))
-        per_second = [procs.ticks_between(a, b) for a, b in zip(readings, readings[1:])]
-        result["idle_cpu_pct"] = 100.0 * sum(per_second) / procs.CLOCK_TICKS / idle_seconds
-        # Without the first second, which still holds the work that follows `load` (paint).
-        result["settled_cpu_pct"] = 100.0 * sum(per_second[1:]) / procs.CLOCK_TICKS / (idle_seconds - 1)
-        result["idle_ticks_per_s"] = per_second
-        result["idle_ticks_by_process"] = procs.ticks_by_kind(readings[0], readings[-1])
-        members = procs.tree(process.pid)
-        result["processes"] = len(members)
-        result["pss_mib"] = procs.pss_kib(members) / 1024.0
-
-        screen.request_close(window)
-        asked = time.monotonic()
-        try:
-            result["exit_code"] = process.wait(timeout=EXIT_LIMIT)
-            result["close_s"] = time.monotonic() - asked
-        except subprocess.TimeoutExpired:
-            result["error"] = "no exit within %g s of the close request" % EXIT_LIMIT
-            return result
-        # Helpers still alive a moment after the main process ended are a fault too.
-        deadline = time.monotonic() + 2.0
-        while procs.tree(process.pid) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        result["leftovers"] = len(procs.tree(process.pid))
+        result.update(idle_cpu(process.pid, loaded_at, idle_seconds))
+        result.update(memory(process.pid))
+        result.update(close(process, window, screen))
         return result
     finally:
         kill_session(process.pid)
@@ -174,11 +201,16 @@ METRICS = [
     ("navigation_start_s", "  start -> navigation start (s)", "%.2f"),
     ("page_load_ms", "  navigation start -> load (ms)", "%.0f"),
     ("pss_mib", "memory, PSS of tree (MiB)", "%.0f"),
+    ("resident_mib", "memory, tree's pages once (MiB)", "%.0f"),
     ("processes", "processes in tree", "%.0f"),
-    ("idle_cpu_pct", "idle CPU, 5 s after load (% core)", "%.1f"),
-    ("settled_cpu_pct", "  the same without its first second", "%.1f"),
+    ("idle_cpu_pct", "idle CPU, 0-{idle} s after load (% core)", "%.1f"),
+    ("settled_cpu_pct", "  the same, 1-{idle} s after load", "%.1f"),
+    ("settled_cpu_ms", "  CPU time 1-{idle} s, exact (ms)", "%.1f"),
     ("close_s", "close request -> exit (s)", "%.3f"),
 ]
+
+
+ROW = "%-36s | %-24s | %-24s | %-6s | %s"
 
 
 def summary(values, fmt):
@@ -195,23 +227,22 @@ def verdict(key, program, chromium):
     theirs = statistics.median(chromium) if chromium else None
     if key == "load_s" and theirs:
         return "<= 0.5x: %s" % ("ok" if mine <= 0.5 * theirs else "MISSED")
-    if key == "pss_mib" and theirs:
+    if key in ("pss_mib", "resident_mib") and theirs:
         return "<= 0.7x: %s" % ("ok" if mine <= 0.7 * theirs else "MISSED")
-    if key == "idle_cpu_pct":
+    if key in ("idle_cpu_pct", "settled_cpu_pct"):
         return "0: %s" % ("ok" if mine == 0 else "MISSED")
     if key == "close_s":
         return "< 0.25 s: %s" % ("ok" if mine < 0.25 else "MISSED")
     return ""
 
 
-def table(results, page_names):
+def table(results, page_names, idle_seconds):
     lines = []
     for page in page_names:
         rows = [r for r in results if r["page"] == page]
         lines.append("")
         lines.append("page: %s" % page)
-        header = "%-36s | %-24s | %-24s | %-6s | %s" % ("metric", "program median [min-max]",
-                                                         "chromium median [min-max]", "ratio", "target")
+        header = ROW % ("metric", "program median [min-max]", "chromium median [min-max]", "ratio", "target")
         lines.append(header)
         lines.append("-" * len(header))
         for key, heading, fmt in METRICS:
@@ -219,9 +250,8 @@ def table(results, page_names):
             theirs = [r[key] for r in rows if r["subject"] == "chromium" and key in r]
             ratio = ("%.2f" % (statistics.median(ours) / statistics.median(theirs))
                      if ours and theirs and statistics.median(theirs) else "-")
-            lines.append("%-36s | %-24s | %-24s | %-6s | %s" % (heading, summary(ours, fmt),
-                                                                 summary(theirs, fmt), ratio,
-                                                                 verdict(key, ours, theirs)))
+            lines.append(ROW % (heading.format(idle=idle_seconds), summary(ours, fmt), summary(theirs, fmt),
+                                ratio, verdict(key, ours, theirs)))
         for name in ("program", "chromium"):
             mine = [r for r in rows if r["subject"] == name]
             codes = sorted({r["exit_code"] for r in mine if "exit_code" in r})
@@ -248,6 +278,8 @@ def main():
     parser.add_argument("--subjects", default="program,chromium")
     parser.add_argument("--out", default=str(here / "out"))
     args = parser.parse_args()
+    if args.idle < 2 or args.runs < 1:
+        parser.error("--idle needs at least 2 s, --runs at least 1")
 
     out = Path(args.out)
     site = out / "site"
@@ -281,16 +313,20 @@ def main():
                 print("  %s%s: %s" % (run_id, "" if measured else " (warm-up)", ", ".join(
                     "%s=%s" % (k, ("%.3f" % v) if isinstance(v, float) else v)
                     for k, v in result.items() if k not in ("subject", "run", "page", "warmup",
-                                                            "idle_ticks_by_process"))),
+                                                            "idle_ticks_by_process", "pss_mib_by_process"))),
                       flush=True)
                 results.append(result)
     server.shutdown()
 
     measured_results = [r for r in results if not r["warmup"]]
-    report = table(measured_results, page_names)
-    notes = ("memory is the sum of Pss from /proc/PID/smaps_rollup over the whole process tree; "
-             "idle CPU is utime+stime of all tree processes over %d s from the load report, "
-             "as %% of one core (1 tick = %.1f%%)" % (args.idle, 100.0 / procs.CLOCK_TICKS / args.idle))
+    report = table(measured_results, page_names, args.idle)
+    notes = ("Memory: the sum of Pss from /proc/PID/smaps_rollup over the whole process tree, taken\n"
+             "%d s after load; and the tree's resident pages counted once (from /proc/PID/pagemap), which\n"
+             "unlike PSS does not drop when other programs on the machine map the same libraries.\n"
+             "Idle CPU: utime+stime of all tree processes from /proc/PID/stat, from the load report on,\n"
+             "as %% of one core (one %d ms tick over %d s = %.1f%%); the exact row sums the threads'\n"
+             "se.sum_exec_runtime from /proc/PID/task/TID/sched. Targets are checked on the program's\n"
+             "medians." % (args.idle, 1000 // procs.CLOCK_TICKS, args.idle, 100.0 / procs.CLOCK_TICKS / args.idle))
     print(report)
     print("\n" + notes)
     print("load average after: %s" % load_average())

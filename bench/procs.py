@@ -3,9 +3,12 @@ PSS (shared pages split between the processes that map them, so the sum
 counts each page once) and their CPU time."""
 
 import os
+import re
+import struct
 from pathlib import Path
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
 
 
 def _stat_fields(pid):
@@ -42,16 +45,50 @@ def tree(root):
 
 
 def pss_kib(pids):
-    total = 0
+    """{pid: PSS in KiB} of the processes still there."""
+    sizes = {}
     for pid in pids:
         try:
             for line in Path("/proc/%d/smaps_rollup" % pid).read_text().splitlines():
                 if line.startswith("Pss:"):
-                    total += int(line.split()[1])
+                    sizes[pid] = int(line.split()[1])
                     break
         except OSError:
             pass  # gone meanwhile
-    return total
+    return sizes
+
+
+def resident_once_kib(pids):
+    """The tree's resident pages, each counted once however many of its
+    processes map it, and in full even when a process outside the tree maps it
+    too. Unlike PSS this does not shrink when another program on the machine
+    happens to use the same libraries. Needs root (page frame numbers); None
+    otherwise."""
+    if os.geteuid() != 0:
+        return None
+    frames = set()
+    present, frame_mask = 1 << 63, (1 << 55) - 1
+    for pid in pids:
+        try:
+            smaps = Path("/proc/%d/smaps" % pid).read_text().splitlines()
+            pagemap = os.open("/proc/%d/pagemap" % pid, os.O_RDONLY)
+        except OSError:
+            continue
+        try:
+            mapping = None
+            for line in smaps:
+                head = re.match(r"([0-9a-f]+)-([0-9a-f]+) ", line)
+                if head:
+                    mapping = (int(head.group(1), 16) // PAGE_SIZE, int(head.group(2), 16) // PAGE_SIZE)
+                elif line.startswith("Rss:") and int(line.split()[1]) > 0:
+                    first, end = mapping
+                    entries = os.pread(pagemap, (end - first) * 8, first * 8)
+                    frames.update(e & frame_mask for (e,) in struct.iter_unpack("<Q", entries) if e & present)
+        except OSError:
+            pass  # gone meanwhile
+        finally:
+            os.close(pagemap)
+    return len(frames) * PAGE_SIZE // 1024
 
 
 def cpu_ticks(pids):
@@ -65,28 +102,55 @@ def cpu_ticks(pids):
 
 
 def kind(pid):
-    """What a process is: its Chromium process type (renderer, gpu-process, ...)
-    or, for the main process, its name."""
+    """What a process is: its Chromium process type (renderer, gpu-process, ...),
+    "zygote child" for one forked from a zygote that kept its name (Qt WebEngine's
+    renderers), or for the main process its name."""
     try:
-        args = Path("/proc/%d/cmdline" % pid).read_bytes().split(b"\0")
+        # Chromium rewrites its command line as one blank-separated string.
+        args = Path("/proc/%d/cmdline" % pid).read_bytes().replace(b"\0", b" ").split()
     except OSError:
         return "?"
-    for arg in args:
-        if arg.startswith(b"--type="):
-            return arg[7:].decode(errors="replace")
-    return os.path.basename(args[0].decode(errors="replace"))
+    kind_of = next((a[7:].decode(errors="replace") for a in args if a.startswith(b"--type=")), None)
+    if kind_of is None:
+        return os.path.basename(args[0].decode(errors="replace")) if args else "?"
+    if kind_of == "zygote":
+        fields = _stat_fields(pid)
+        if fields is not None and kind(int(fields[1])) == "zygote":
+            return "zygote child"
+    return kind_of
 
 
-def ticks_by_kind(before, after):
-    """The ticks of ticks_between, by kind of process."""
-    spent = {}
-    for pid, t in after.items():
+def by_kind(values):
+    """{pid: number} summed by kind of process."""
+    sums = {}
+    for pid, value in values.items():
         name = kind(pid)
-        spent[name] = spent.get(name, 0) + t - before.get(pid, 0)
-    return spent
+        sums[name] = sums.get(name, 0) + value
+    return sums
 
 
-def ticks_between(before, after):
-    """CPU ticks spent between two readings. A process born in between counts in
-    full; one that ended in between loses what it spent after `before`."""
-    return sum(t - before.get(pid, 0) for pid, t in after.items())
+def cpu_ms(pids):
+    """{(pid, thread id): ms on a CPU so far}, exact to the nanosecond where
+    ticks are 10 ms coarse; threads that ended are not in it."""
+    runtimes = {}
+    for pid in pids:
+        try:
+            threads = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for tid in threads:
+            try:
+                text = Path("/proc/%d/task/%s/sched" % (pid, tid)).read_text()
+            except OSError:
+                continue
+            found = re.search(r"^se\.sum_exec_runtime\s*:\s*([\d.]+)", text, re.M)
+            if found:
+                runtimes[(pid, int(tid))] = float(found.group(1))
+    return runtimes
+
+
+def spent(before, after):
+    """{key: CPU spent between two readings} of cpu_ticks or cpu_ms. A process or
+    thread born in between counts in full; one that ended in between loses what
+    it spent after `before`."""
+    return {pid: t - before.get(pid, 0) for pid, t in after.items()}

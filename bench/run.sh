@@ -45,8 +45,8 @@ Xvfb "$DISPLAY" -screen 0 1600x1200x24 -nolisten tcp >"$here/out/xvfb.log" 2>&1 
 xvfb_pid=$!
 wm_pid=
 cleanup() {
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    kill "$xvfb_pid" 2>/dev/null
+    if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
+    kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
 }
 trap cleanup EXIT
