@@ -263,6 +263,13 @@ def table(results, page_names, idle_seconds):
     return "\n".join(lines)
 
 
+def progress_line(result):
+    shown = {k: v for k, v in result.items()
+             if k not in ("subject", "run", "page", "warmup", "idle_ticks_by_process", "pss_mib_by_process")}
+    return "  %s%s: %s" % (result["run"], " (warm-up)" if result["warmup"] else "", ", ".join(
+        "%s=%s" % (k, ("%.3f" % v) if isinstance(v, float) else v) for k, v in shown.items()))
+
+
 def load_average():
     return " ".join(Path("/proc/loadavg").read_text().split()[:3])
 
@@ -297,7 +304,7 @@ def main():
     screen = Screen()
 
     print("load average before: %s (%d cores)" % (load_average(), os.cpu_count()))
-    print("heavy page: %d KB in %d files" % (pages.heavy_size(site) // 1000, 3 + pages.IMAGE_COUNT))
+    print("heavy page: %d KB in %d files" % (pages.heavy_size(site) // 1000, len(pages.heavy_files())))
     results = []
     for round_no in range(args.warmup + args.runs):
         measured = round_no >= args.warmup
@@ -310,11 +317,7 @@ def main():
                                   screen, reports, args.idle)
                 result["page"] = page
                 result["warmup"] = not measured
-                print("  %s%s: %s" % (run_id, "" if measured else " (warm-up)", ", ".join(
-                    "%s=%s" % (k, ("%.3f" % v) if isinstance(v, float) else v)
-                    for k, v in result.items() if k not in ("subject", "run", "page", "warmup",
-                                                            "idle_ticks_by_process", "pss_mib_by_process"))),
-                      flush=True)
+                print(progress_line(result), flush=True)
                 results.append(result)
     server.shutdown()
 

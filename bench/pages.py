@@ -122,7 +122,9 @@ def write_site(folder):
     return {"tiny": "tiny.html", "heavy": "heavy.html"}
 
 
+def heavy_files():
+    return ["heavy.html", "heavy.css", "heavy.js"] + ["img%d.png" % i for i in range(IMAGE_COUNT)]
+
+
 def heavy_size(folder):
-    folder = Path(folder)
-    names = ["heavy.html", "heavy.css", "heavy.js"] + ["img%d.png" % i for i in range(IMAGE_COUNT)]
-    return sum((folder / n).stat().st_size for n in names)
+    return sum((Path(folder) / name).stat().st_size for name in heavy_files())
