@@ -11,21 +11,7 @@ root=$(cd "$here/.." && pwd)
 # openbox answers no close request itself; it is here so that both subjects'
 # windows are managed (framed, placed, listed) the same way.
 PACKAGES=(chromium xvfb xauth x11-utils openbox libgl1-mesa-dri python3 python3-xlib)
-missing=()
-for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages. Install them with:" >&2
-        echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
-        exit 1
-    fi
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$root/scripts/ensure-packages.sh" "${PACKAGES[@]}"
 
 if [ -n "${VOVOVUVUDI:-}" ]; then
     exe=$VOVOVUVUDI
