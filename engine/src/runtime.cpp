@@ -1,6 +1,7 @@
 #include "runtime.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -37,12 +38,25 @@ enum class State { NotStarted, Running, ShutDown };
 State g_state = State::NotStarted;
 Runtime *g_runtime = nullptr;
 
+// Without a GPU, OpenGL here is Mesa's software rasterizer: loading and starting
+// it costs more time and memory, and tearing it down more time, than Qt Quick's
+// and the engine's own software paths that are used when Qt offers no OpenGL.
+bool openGlIsSoftwareOnly()
+{
+    const QStringList devices = QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System);
+    return devices.isEmpty() && !QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
+}
+
 // The web engine must be set up before the application object exists, and
 // Qt Quick must not write its QML and shader caches under the home directory.
 void prepareBeforeApplication()
 {
     qputenv("QML_DISABLE_DISK_CACHE", "1");
     qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") && openGlIsSoftwareOnly()) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        return;  // nothing to share without OpenGL; initialize() would only warn
+    }
     QtWebEngine::initialize();
 }
 Q_CONSTRUCTOR_FUNCTION(prepareBeforeApplication)
