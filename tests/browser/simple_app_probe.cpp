@@ -19,7 +19,8 @@
 #include <QQuickView>
 #include <QUrl>
 #include <QWindow>
-#include <QtCore/qtestsupport_core.h>
+#include <QEventLoop>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -44,9 +45,22 @@ QString sizeText(const CefSize &size)
     return QStringLiteral("%1x%2").arg(size.width).arg(size.height);
 }
 
+// Runs the event loop until condition holds. A loop that sleeps between rounds
+// (as the test library's waits do) starves the engine, which does its work in
+// many small tasks on this thread: a page then takes seconds instead of milliseconds.
 bool waitFor(const QString &what, const std::function<bool()> &condition)
 {
-    if (QTest::qWaitFor(condition, kWaitMs))
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer::singleShot(kWaitMs, &loop, [&loop] { loop.exit(1); });
+    poll.start(5);
+    if (loop.exec() == 0)
         return true;
     report(QStringLiteral("timeout"), what);
     return false;
