@@ -26,15 +26,20 @@ char16_t AsciiLower(char16_t c)
 }
 
 // Loading a pop-up's target in the main frame would wipe the page when the
-// target is no address at all, the engine's marker for a blocked pop-up, or
-// script. Blanks before the address and tabs or line breaks inside the scheme
-// are skipped, as the engine's address parsing skips them.
+// target is no address at all, a blank page (what a script's window.open()
+// asks for before it writes into the new window, and the engine's marker for a
+// blocked pop-up), or script. Blanks before the address and tabs or line breaks
+// inside the scheme are skipped, as the engine's address parsing skips them.
 bool IsNavigable(const std::u16string &url)
 {
     std::size_t i = 0;
     while (i < url.size() && url[i] <= u' ')
         ++i;
-    if (i == url.size() || url.compare(i, std::u16string::npos, u"about:blank#blocked") == 0)
+    if (i == url.size())
+        return false;
+    const std::u16string blank = u"about:blank";
+    if (url.compare(i, blank.size(), blank) == 0
+        && (i + blank.size() == url.size() || url[i + blank.size()] == u'#' || url[i + blank.size()] == u'?'))
         return false;
     for (const char16_t expected : std::u16string(u"javascript:")) {
         while (i < url.size() && (url[i] == u'\t' || url[i] == u'\n' || url[i] == u'\r'))

@@ -176,6 +176,7 @@ void RobustnessTest::popupThatWouldBlankPageIsIgnored_data()
 
     QTest::newRow("empty") << "''";
     QTest::newRow("blocked pop-up marker") << "'about:blank#blocked'";
+    QTest::newRow("blank page") << "'about:blank'";
     QTest::newRow("javascript") << "'javascript:\"blanked\"'";
     QTest::newRow("javascript, odd case and blanks") << "' \\tJavaScript:\"blanked\"'";
 }

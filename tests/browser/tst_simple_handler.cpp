@@ -264,6 +264,9 @@ void TestSimpleHandler::popupTargetsThatWouldBlankThePage_data()
     QTest::newRow("empty") << "" << false;
     QTest::newRow("blanks only") << "  " << false;
     QTest::newRow("blocked pop-up marker") << "about:blank#blocked" << false;
+    QTest::newRow("blank page") << "about:blank" << false;
+    QTest::newRow("blank page with a query") << "about:blank?x" << false;
+    QTest::newRow("page named like a blank page") << "about:blanket" << true;
     QTest::newRow("script") << "javascript:alert(1)" << false;
     QTest::newRow("script, blanks and capitals") << " JavaScript:x" << false;
     QTest::newRow("script, tab inside the scheme") << "java\tscript:x" << false;
