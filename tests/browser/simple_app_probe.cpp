@@ -178,20 +178,29 @@ bool runStart()
     return reportViewsFlag(browser->GetMainFrame()->GetURL());
 }
 
+// The browser view the application opened its browser in, once the start page
+// has loaded; null (reported) when the browser came up in a native window.
+CefRefPtr<CefBrowserView> startBrowserView()
+{
+    CefRefPtr<CefBrowser> browser = startBrowser();
+    if (!browser)
+        return nullptr;
+    CefRefPtr<CefBrowserView> view = CefBrowserView::GetForBrowser(browser);
+    if (!view)
+        report(QStringLiteral("window"), QStringLiteral("native"));
+    return view;
+}
+
 enum class CloseBy { Window, Browser };
 
 // Closes the views window of the application's browser, asking the window or
 // the browser, and tells in which order the two went.
 bool runClose(CloseBy closeBy)
 {
-    CefRefPtr<CefBrowser> browser = startBrowser();
-    if (!browser)
+    CefRefPtr<CefBrowserView> view = startBrowserView();
+    if (!view)
         return false;
-    CefRefPtr<CefBrowserView> view = CefBrowserView::GetForBrowser(browser);
-    if (!view) {
-        report(QStringLiteral("window"), QStringLiteral("native"));
-        return false;
-    }
+    CefRefPtr<CefBrowser> browser = view->GetBrowser();
     // Holding the window keeps its delegate alive after the window has gone.
     CefRefPtr<CefWindow> window = view->GetWindow();
     QObject::connect(windowWithHandle(window->GetWindowHandle()), &QObject::destroyed, qApp, [browser] {
@@ -239,14 +248,9 @@ int visibleTopLevelWindows()
 // browser view has the delegate of the application's browser view.
 bool runPopups()
 {
-    CefRefPtr<CefBrowser> browser = startBrowser();
-    if (!browser)
+    CefRefPtr<CefBrowserView> appView = startBrowserView();
+    if (!appView)
         return false;
-    CefRefPtr<CefBrowserView> appView = CefBrowserView::GetForBrowser(browser);
-    if (!appView) {
-        report(QStringLiteral("window"), QStringLiteral("native"));
-        return false;
-    }
     CefRefPtr<CefViewDelegate> appDelegate = appView->GetDelegate();
     auto *browserViewDelegate = dynamic_cast<CefBrowserViewDelegate *>(appDelegate.get());
     report(QStringLiteral("app_view_delegate"), browserViewDelegate != nullptr);
