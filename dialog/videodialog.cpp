@@ -20,12 +20,20 @@ const char *const vendorSite = "www.example.com";
 
 } // namespace
 
+// The paths are taken before the engine starts, from the environment the
+// program was started with.
 VideoDialog::VideoDialog(QWidget *parent, QString url)
+    : VideoDialog(parent, std::move(url), PopupPreference::ofThisProgram())
+{
+}
+
+VideoDialog::VideoDialog(QWidget *parent, QString url, const PopupPreference &preference)
     : QDialog(parent)
     , m_url(std::move(url))
     , ui(new Ui_VideoDialog)
     , m_hwnd(0)
     , m_rect{}
+    , m_preference(preference)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
@@ -36,8 +44,8 @@ VideoDialog::VideoDialog(QWidget *parent, QString url)
 
     // Connected before the box is set from the file, so a stored true passes
     // through the writer once at start.
-    connect(ui->checkBox, &QCheckBox::stateChanged, this, &PopupPreference::write);
-    ui->checkBox->setChecked(PopupPreference::read());
+    connect(ui->checkBox, &QCheckBox::stateChanged, this, [this](int state) { m_preference.write(state); });
+    ui->checkBox->setChecked(m_preference.read());
 }
 
 VideoDialog::~VideoDialog()

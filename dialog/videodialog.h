@@ -6,6 +6,7 @@
 
 #include "cef_browser.h"
 #include "platform.h"
+#include "popuppreference.h"
 
 class QResizeEvent;
 class SimpleHandler;
@@ -18,7 +19,9 @@ class VideoDialog : public QDialog
     Q_OBJECT
 
 public:
+    // Keeps the "do not pop up again" choice beside the executable.
     VideoDialog(QWidget *parent, QString url);
+    VideoDialog(QWidget *parent, QString url, const PopupPreference &preference);
     ~VideoDialog() override;
 
 protected slots:
@@ -40,6 +43,7 @@ private:
     RECT m_rect;
     CefWindowInfo m_windowInfo;
     CefRefPtr<SimpleHandler> m_handler;
+    PopupPreference m_preference;
 };
 
 #endif // VIDEODIALOG_H

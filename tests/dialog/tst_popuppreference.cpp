@@ -1,8 +1,10 @@
+#include "popuppreference.h"
 #include "videodialog.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QSettings>
+#include <QScopedPointer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <linux/capability.h>
@@ -12,11 +14,7 @@
 
 namespace {
 
-QString iniPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/whetherToPush.ini");
-}
-
+const QString fileName = QStringLiteral("whetherToPush.ini");
 const QByteArray storedTrue = "[General]\nVideoActivePopup=true\n";
 const QByteArray storedFalse = "[General]\nVideoActivePopup=false\n";
 
@@ -46,24 +44,23 @@ struct FileStamp
     bool operator!=(const FileStamp &other) const { return !(*this == other); }
 };
 
-// Writes the file with a modification time in the past that no other case
-// uses: QSettings trusts a cached copy while size and time are unchanged.
-void writeIni(const QByteArray &content)
+// Null content writes nothing.
+void writeFile(const QString &path, const QByteArray &content)
 {
-    static int written = 0;
-    QFile file(iniPath());
+    if (content.isNull())
+        return;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(content), qint64(content.size()));
-    QVERIFY(file.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(++written),
-                             QFileDevice::FileModificationTime));
 }
 
 // Null unless a regular file is there (reading a FIFO would wait for a writer).
-QByteArray iniText()
+QByteArray textOf(const QString &path)
 {
-    if (!QFileInfo(iniPath()).isFile())
+    if (!QFileInfo(path).isFile())
         return QByteArray();
-    QFile file(iniPath());
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -88,11 +85,23 @@ bool dropPermissionOverride()
     return syscall(SYS_capset, &header, data) == 0;
 }
 
-enum class Obstacle { None, ReadOnlyFile, ReadOnlyDirectory, DirectoryAtPath, FifoAtPath };
+void setWritable(const QString &dir, bool writable)
+{
+    const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    const QFileDevice::Permissions current = QFile::permissions(dir);
+    QVERIFY(QFile::setPermissions(dir, writable ? current | write : current & ~write));
+    QVERIFY2(QFile(dir + QStringLiteral("/probe")).open(QIODevice::WriteOnly) == writable,
+             "this process still writes through file modes");
+    QFile::remove(dir + QStringLiteral("/probe"));
+}
+
+enum class Obstacle { None, ReadOnlyFile, DirectoryAtPath, FifoAtPath };
+enum class Place { BesideProgram, UserConfig };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Obstacle)
+Q_DECLARE_METATYPE(Place)
 
 class TestPopupPreference : public QObject
 {
@@ -105,43 +114,67 @@ private slots:
 
     void storedValue_data();
     void storedValue();
+    void twoPlaces_data();
+    void twoPlaces();
     void unusableFile_data();
     void unusableFile();
+    void placesOfTheProgram_data();
+    void placesOfTheProgram();
 
 private:
-    void clearPath();
+    // A program directory and a configuration directory of the case's own.
+    QString besideProgram() const { return m_dir->filePath(QStringLiteral("program/") + fileName); }
+    QString inUserConfig() const { return m_dir->filePath(QStringLiteral("config/VovovUvudi/") + fileName); }
+    QString programDir() const { return m_dir->filePath(QStringLiteral("program")); }
+    PopupPreference preference() const { return PopupPreference(besideProgram(), inUserConfig()); }
+
+    // The places the program itself uses.
+    static QString besideThisProgram() { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName; }
+    QString inThisUsersConfig() const;
+    void clearThisProgramsPlaces();
+
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_dir;
 };
 
 void TestPopupPreference::initTestCase()
 {
     QVERIFY(dropPermissionOverride());
+    // The program's stand-in file goes to this user's configuration directory,
+    // which follows HOME.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 void TestPopupPreference::init()
 {
-    clearPath();
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("program")));
+    clearThisProgramsPlaces();
 }
 
 void TestPopupPreference::cleanup()
 {
-    clearPath();
+    setWritable(programDir(), true);
+    m_dir.reset();
+    clearThisProgramsPlaces();
 }
 
-void TestPopupPreference::clearPath()
+QString TestPopupPreference::inThisUsersConfig() const
 {
-    const QString dir = QCoreApplication::applicationDirPath();
-    QVERIFY(QFile::setPermissions(dir, QFile::permissions(dir) | QFileDevice::WriteOwner));
-    const QFileInfo info(iniPath());
-    if (info.isDir())
-        QVERIFY(QDir(iniPath()).removeRecursively());
-    else if (info.exists() || isFifo(iniPath()))
-        QVERIFY(QFile::remove(iniPath()));
+    return m_home.path() + QStringLiteral("/.config/") + QCoreApplication::applicationName() + QLatin1Char('/')
+        + fileName;
+}
 
-    // A failed write stays pending in QSettings' cache for this path and
-    // would reach the next case: let it land now, then remove it.
-    QSettings(iniPath(), QSettings::IniFormat).sync();
-    if (QFile::exists(iniPath()))
-        QVERIFY(QFile::remove(iniPath()));
+void TestPopupPreference::clearThisProgramsPlaces()
+{
+    setWritable(QCoreApplication::applicationDirPath(), true);
+    for (const QString &path : {besideThisProgram(), inThisUsersConfig()}) {
+        if (QFile::exists(path))
+            QVERIFY(QFile::remove(path));
+    }
 }
 
 void TestPopupPreference::storedValue_data()
@@ -173,6 +206,8 @@ void TestPopupPreference::storedValue_data()
         << QByteArray("[General]\nAlpha=x\nVideoActivePopup=false\n\n[Other]\nZeta=1\nfoo=bar\n");
 }
 
+// The file beside a writable program directory: how its text reads, and what
+// the box writes, once at start and once per change.
 void TestPopupPreference::storedValue()
 {
     QFETCH(QByteArray, content);
@@ -181,30 +216,99 @@ void TestPopupPreference::storedValue()
     QFETCH(QByteArray, whenTicked);
     QFETCH(QByteArray, whenUnticked);
 
-    if (!content.isNull())
-        writeIni(content);
-    const FileStamp beforeStart = FileStamp::of(iniPath());
+    writeFile(besideProgram(), content);
+    const FileStamp beforeStart = FileStamp::of(besideProgram());
 
-    VideoDialog dialog(nullptr, QString());
+    VideoDialog dialog(nullptr, QString(), preference());
     auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("checkBox"));
     QVERIFY(box);
     QCOMPARE(box->isChecked(), checked);
     if (writtenAtStart) {
-        QVERIFY(FileStamp::of(iniPath()) != beforeStart);
-        QCOMPARE(iniText(), whenTicked);
+        QVERIFY(FileStamp::of(besideProgram()) != beforeStart);
+        QCOMPARE(textOf(besideProgram()), whenTicked);
     } else {
-        QVERIFY(FileStamp::of(iniPath()) == beforeStart);
+        QVERIFY(FileStamp::of(besideProgram()) == beforeStart);
     }
 
     // Each change is on disk when the click returns.
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     for (int change = 1; change <= 4; ++change) {
-        const FileStamp before = FileStamp::of(iniPath());
+        const FileStamp before = FileStamp::of(besideProgram());
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(box->isChecked(), change % 2 ? !checked : checked);
-        QVERIFY(FileStamp::of(iniPath()) != before);
-        QCOMPARE(iniText(), box->isChecked() ? whenTicked : whenUnticked);
+        QVERIFY(FileStamp::of(besideProgram()) != before);
+        QCOMPARE(textOf(besideProgram()), box->isChecked() ? whenTicked : whenUnticked);
+    }
+    QVERIFY(!QFileInfo::exists(inUserConfig()));
+}
+
+void TestPopupPreference::twoPlaces_data()
+{
+    QTest::addColumn<bool>("programDirWritable");
+    QTest::addColumn<QByteArray>("besideProgram"); // null: no file
+    QTest::addColumn<QByteArray>("inUserConfig");  // null: no file
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<Place>("written"); // the file the box writes; the other one is never touched
+
+    const QByteArray none;
+    QTest::newRow("writable, beside the program") << true << storedTrue << none << true << Place::BesideProgram;
+    QTest::newRow("writable, only in the configuration, true")
+        << true << none << storedTrue << true << Place::BesideProgram;
+    QTest::newRow("writable, only in the configuration, false")
+        << true << none << storedFalse << false << Place::BesideProgram;
+    QTest::newRow("writable, in both: beside the program counts")
+        << true << storedFalse << storedTrue << false << Place::BesideProgram;
+    QTest::newRow("read-only, no file") << false << none << none << false << Place::UserConfig;
+    QTest::newRow("read-only, in the configuration, true") << false << none << storedTrue << true << Place::UserConfig;
+    QTest::newRow("read-only, in the configuration, false")
+        << false << none << storedFalse << false << Place::UserConfig;
+    QTest::newRow("read-only, only beside the program, true")
+        << false << storedTrue << none << true << Place::UserConfig;
+    QTest::newRow("read-only, only beside the program, false, other sections")
+        << false << storedFalse + "\n[Other]\nk=v\n" << none << false << Place::UserConfig;
+    QTest::newRow("read-only, in both: the configuration counts")
+        << false << storedTrue << storedFalse << false << Place::UserConfig;
+}
+
+// Where the choice is read and written, and the rewrite at start of a stored
+// true, in each place.
+void TestPopupPreference::twoPlaces()
+{
+    QFETCH(bool, programDirWritable);
+    QFETCH(QByteArray, besideProgram);
+    QFETCH(QByteArray, inUserConfig);
+    QFETCH(bool, checked);
+    QFETCH(Place, written);
+
+    writeFile(this->besideProgram(), besideProgram);
+    writeFile(this->inUserConfig(), inUserConfig);
+    setWritable(programDir(), programDirWritable);
+    const QString writtenFile = written == Place::BesideProgram ? this->besideProgram() : this->inUserConfig();
+    const QString otherFile = written == Place::BesideProgram ? this->inUserConfig() : this->besideProgram();
+    const FileStamp writtenBefore = FileStamp::of(writtenFile);
+    const FileStamp other = FileStamp::of(otherFile);
+    const QByteArray otherText = textOf(otherFile);
+
+    VideoDialog dialog(nullptr, QString(), preference());
+    auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("checkBox"));
+    QCOMPARE(box->isChecked(), checked);
+    // A stored true passes through the writer once at start, into the written file.
+    if (checked) {
+        QVERIFY(FileStamp::of(writtenFile) != writtenBefore);
+        QCOMPARE(textOf(writtenFile), storedTrue);
+    } else {
+        QVERIFY(FileStamp::of(writtenFile) == writtenBefore);
+    }
+    QVERIFY(FileStamp::of(otherFile) == other);
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (int change = 1; change <= 2; ++change) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(textOf(writtenFile), box->isChecked() ? storedTrue : storedFalse);
+        QVERIFY(FileStamp::of(otherFile) == other);
+        QCOMPARE(textOf(otherFile), otherText);
     }
 }
 
@@ -229,10 +333,6 @@ void TestPopupPreference::unusableFile_data()
     QTest::newRow("read-only file") << storedFalse + other << Obstacle::ReadOnlyFile << false << false << QByteArray();
     QTest::newRow("read-only file holding true")
         << storedTrue + other << Obstacle::ReadOnlyFile << true << false << QByteArray();
-    QTest::newRow("read-only directory")
-        << storedFalse + other << Obstacle::ReadOnlyDirectory << false << false << QByteArray();
-    QTest::newRow("read-only directory, no file")
-        << QByteArray() << Obstacle::ReadOnlyDirectory << false << false << QByteArray();
     QTest::newRow("directory at the path") << QByteArray() << Obstacle::DirectoryAtPath << false << false << QByteArray();
     QTest::newRow("FIFO at the path") << QByteArray() << Obstacle::FifoAtPath << false << false << QByteArray();
     QTest::newRow("binary garbage") << garbage << Obstacle::None << false << true << QByteArray();
@@ -242,6 +342,8 @@ void TestPopupPreference::unusableFile_data()
     QTest::newRow("huge file") << huge << Obstacle::None << false << true << lastHugeLine;
 }
 
+// What stands at the path beside a writable program directory decides alone:
+// a file that cannot be written loses the change rather than moving it.
 void TestPopupPreference::unusableFile()
 {
     QFETCH(QByteArray, content);
@@ -250,32 +352,25 @@ void TestPopupPreference::unusableFile()
     QFETCH(bool, saved);
     QFETCH(QByteArray, kept);
 
-    if (!content.isNull())
-        writeIni(content);
+    const QString path = besideProgram();
+    writeFile(path, content);
     switch (obstacle) {
     case Obstacle::None:
         break;
     case Obstacle::ReadOnlyFile:
-        QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-        QVERIFY2(!QFile(iniPath()).open(QIODevice::Append), "this process still writes through file modes");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        QVERIFY2(!QFile(path).open(QIODevice::Append), "this process still writes through file modes");
         break;
-    case Obstacle::ReadOnlyDirectory: {
-        const QString dir = QCoreApplication::applicationDirPath();
-        QVERIFY(QFile::setPermissions(dir, QFile::permissions(dir) & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser)));
-        QVERIFY2(!QFile(dir + QStringLiteral("/probe")).open(QIODevice::WriteOnly),
-                 "this process still writes through file modes");
-        break;
-    }
     case Obstacle::DirectoryAtPath:
-        QVERIFY(QDir().mkdir(iniPath()));
+        QVERIFY(QDir().mkdir(path));
         break;
     case Obstacle::FifoAtPath:
-        QCOMPARE(::mkfifo(QFile::encodeName(iniPath()).constData(), 0644), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
         break;
     }
-    const FileStamp before = FileStamp::of(iniPath());
+    const FileStamp before = FileStamp::of(path);
 
-    VideoDialog dialog(nullptr, QString());
+    VideoDialog dialog(nullptr, QString(), preference());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("checkBox"));
@@ -285,17 +380,51 @@ void TestPopupPreference::unusableFile()
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(box->isChecked(), change % 2 ? !checked : checked);
         if (saved) {
-            const QByteArray text = iniText();
+            const QByteArray text = textOf(path);
             QVERIFY(text.startsWith("[General]\n"));
             QVERIFY(text.contains(box->isChecked() ? "\nVideoActivePopup=true\n" : "\nVideoActivePopup=false\n"));
             QVERIFY(text.contains(kept));
         } else {
-            QVERIFY(FileStamp::of(iniPath()) == before);
-            QCOMPARE(iniText(), content);
-            QCOMPARE(QFileInfo(iniPath()).isDir(), obstacle == Obstacle::DirectoryAtPath);
-            QCOMPARE(isFifo(iniPath()), obstacle == Obstacle::FifoAtPath);
+            QVERIFY(FileStamp::of(path) == before);
+            QCOMPARE(textOf(path), content);
+            QCOMPARE(QFileInfo(path).isDir(), obstacle == Obstacle::DirectoryAtPath);
+            QCOMPARE(isFifo(path), obstacle == Obstacle::FifoAtPath);
         }
+        QVERIFY(!QFileInfo::exists(inUserConfig()));
     }
+}
+
+void TestPopupPreference::placesOfTheProgram_data()
+{
+    QTest::addColumn<bool>("programDirWritable");
+    QTest::newRow("beside the executable") << true;
+    QTest::newRow("in the user's configuration directory") << false;
+}
+
+// The dialog as the program builds it: the file beside the executable, and
+// this user's configuration directory, the one HOME names (also after the
+// engine has started), when the executable's directory is read-only. A choice
+// made there is what the next start reads.
+void TestPopupPreference::placesOfTheProgram()
+{
+    QFETCH(bool, programDirWritable);
+
+    setWritable(QCoreApplication::applicationDirPath(), programDirWritable);
+    const QString writtenFile = programDirWritable ? besideThisProgram() : inThisUsersConfig();
+    const QString otherFile = programDirWritable ? inThisUsersConfig() : besideThisProgram();
+    {
+        VideoDialog dialog(nullptr, QString());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("checkBox"));
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(textOf(writtenFile), storedTrue);
+    }
+    VideoDialog nextStart(nullptr, QString());
+    QVERIFY(nextStart.findChild<QCheckBox *>(QStringLiteral("checkBox"))->isChecked());
+    QCOMPARE(textOf(writtenFile), storedTrue);
+    QVERIFY(!QFileInfo::exists(otherFile));
 }
 
 QTEST_MAIN(TestPopupPreference)
