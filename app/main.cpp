@@ -1,11 +1,15 @@
+#include "translation.h"
 #include "videodialog.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QString>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Before the dialog, which takes its texts while it is built.
+    DialogTranslation::install(QLocale::system());
     QString url = "";
     // Qt's decoded argument list, not the raw bytes of argv.
     if (argc > 1)

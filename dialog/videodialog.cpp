@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <utility>
@@ -124,6 +125,14 @@ void VideoDialog::setupContactPanel()
 
     ui->lblTel->setAlignment(Qt::AlignCenter);
     ui->lblLineQR->setAlignment(Qt::AlignCenter);
+
+    // A screen reader says the picture's name, which the form gives, and then
+    // the lines under it.
+    for (QLabel *label : {ui->lblLineQR, ui->lblQQ, ui->lblTel, ui->lblWeChat}) {
+        QTextDocument document;
+        document.setHtml(label->text());
+        label->setAccessibleDescription(document.toPlainText().remove(QChar::ObjectReplacementCharacter).simplified());
+    }
 }
 
 void VideoDialog::on_pbnCopyLink_clicked()

@@ -188,20 +188,26 @@ bool ProgramRun::startWithRawAddress(const QByteArray &address)
                    printfFormat(address), devToolsSwitch()});
 }
 
-QString ProgramRun::findTopLevel(const QString &titlePattern) const
+QString ProgramRun::findTopLevel(const QString &title) const
 {
-    QByteArray output;
-    runTool(QStringLiteral("xdotool"), {"search", "--maxdepth", "1", "--onlyvisible", "--all", "--pid",
-                                        QString::number(pid()), "--name", titlePattern},
-            &output);
-    return lines(output).value(0);
+    // By _NET_WM_NAME, which holds the title as UTF-8. WM_NAME is in the
+    // program's locale encoding; in a locale that is not installed it is
+    // mangled, and xdotool's --name does not find a Chinese title.
+    const QByteArray wanted = "_NET_WM_NAME = \"" + title.toUtf8() + '"';
+    for (const QString &window : topLevelWindows()) {
+        QByteArray output;
+        runTool(QStringLiteral("xprop"), {"-id", window, "-notype", "_NET_WM_NAME"}, &output);
+        if (output.trimmed() == wanted)
+            return window;
+    }
+    return QString();
 }
 
 QString ProgramRun::waitForDialog(int timeoutMs)
 {
     const bool ended = QTest::qWaitFor(
         [this] {
-            dialog_ = findTopLevel(QStringLiteral("^VovovUvudi$"));
+            dialog_ = findTopLevel(QStringLiteral("VovovUvudi"));
             return !dialog_.isEmpty() || process_.state() == QProcess::NotRunning;
         },
         timeoutMs);
@@ -251,9 +257,8 @@ QString ProgramRun::contactPanelControl(bool checkBox) const
     return children.value(checkBox ? 1 : 0).id;
 }
 
-QString ProgramRun::useCopyButton(int boundMs)
+QString ProgramRun::useCopyButton(int boundMs, const QString &boxTitle)
 {
-    const QString boxTitle = QStringLiteral("^提示$");
     QElapsedTimer clock;
     clock.start();
     if (!click(contactPanelControl(false)))

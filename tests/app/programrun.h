@@ -54,9 +54,9 @@ public:
     QList<Page> pages();
     QStringList pageUrls();
 
-    // Clicks the copy-link button and closes the confirmation box. Empty when the box showed within boundMs and
-    // went away again; otherwise what went wrong.
-    QString useCopyButton(int boundMs = 10000);
+    // Clicks the copy-link button and closes the confirmation box, found by its title.
+    // Empty when the box showed within boundMs and went away again; otherwise what went wrong.
+    QString useCopyButton(int boundMs = 10000, const QString &boxTitle = QStringLiteral("提示"));
     // Clicks the "do not pop up again" box. Empty when the stored choice beside
     // the executable flipped within boundMs.
     QString useCheckBox(int boundMs = 10000);
@@ -90,7 +90,7 @@ private:
     QProcessEnvironment environment() const;
     QString devToolsSwitch();
     bool launch(const QString &program, const QStringList &arguments);
-    QString findTopLevel(const QString &titlePattern) const;
+    QString findTopLevel(const QString &title) const;
     QString browserWindow() const;
     QString contactPanelControl(bool checkBox) const;
     bool storedChoice() const;
