@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Draws the six pictures in src/ that resources.qrc compiles into the program.
+# Draws the six pictures in src/ that resources.qrc compiles into the program,
+# and the program's icon in icons/ for the desktop.
 # Run by hand after changing a picture; the build only uses the committed files.
 # Needs ImageMagick, qrencode and zbarimg (Debian: imagemagick, qrencode, zbar-tools).
 # Running it again rewrites the same files.
@@ -57,6 +58,11 @@ convert -size 256x256 gradient:'#FF7043-#D32F2F' \
     "$tmp/icon.png"
 convert "$tmp/icon.png" -resize 64x64 "${stable[@]}" PNG32:"$out/ico64.png"
 convert "$tmp/icon.png" -resize 50x50 "${stable[@]}" PNG32:"$out/ico50.png"
+# The same icon at the desktop's usual sizes, installed into the hicolor theme.
+mkdir -p "$here/icons"
+for size in 16 22 24 32 48 64 128 256; do
+    convert "$tmp/icon.png" -resize "${size}x${size}" "${stable[@]}" PNG32:"$here/icons/${size}x${size}.png"
+done
 
 # QQ contact badge: a penguin with a red scarf on a round blue badge, and a
 # green dot for "online".
@@ -104,6 +110,9 @@ check_decodes "$out/LINEQR.jpg" Zadaravovirovez
 
 check_format "$out/ico64.png" 'PNG 64x64 srgba 8'
 check_format "$out/ico50.png" 'PNG 50x50 srgba 8'
+for size in 16 22 24 32 48 64 128 256; do
+    check_format "$here/icons/${size}x${size}.png" "PNG ${size}x${size} srgba 8"
+done
 check_format "$out/QQonline.png" 'PNG 300x300 srgba 8'
 check_format "$out/tel.png" 'PNG 455x461 srgba 8'
 check_format "$out/QR.png" 'PNG 200x200 srgb 8'

@@ -99,7 +99,11 @@ QString printfFormat(const QByteArray &bytes)
 
 }  // namespace
 
-ProgramRun::ProgramRun(QObject *parent) : QObject(parent)
+ProgramRun::ProgramRun(QObject *parent) : ProgramRun(QString(), parent)
+{
+}
+
+ProgramRun::ProgramRun(const QString &executable, QObject *parent) : QObject(parent), executable_(executable)
 {
     network_.setProxy(QNetworkProxy::NoProxy);
     prepareSandbox();
@@ -127,8 +131,10 @@ void ProgramRun::prepareSandbox()
     dir.mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    executable_ = dir.filePath(QStringLiteral("bin/VovovUvudi"));
-    QFile::copy(QStringLiteral(PROGRAM_PATH), executable_);
+    if (executable_.isEmpty()) {
+        executable_ = dir.filePath(QStringLiteral("bin/VovovUvudi"));
+        QFile::copy(QStringLiteral(PROGRAM_PATH), executable_);
+    }
     marker_ = QLatin1String(runMarker) + QLatin1Char('=') + sandbox_.path();
 
     const QByteArray record = "#!/bin/sh\necho \"$0 $*\" >> '" + dir.filePath(QStringLiteral("external-starts")).toUtf8()

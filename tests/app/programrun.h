@@ -14,10 +14,11 @@
 // DevTools endpoint), its windows, its helper processes, and whether it started
 // anything outside itself.
 //
-// Each run uses a private copy of the executable, so the stored pop-up choice
-// beside it belongs to the run, and a PATH whose desktop openers and browsers
-// only write down that they were started. The suite's Xvfb has no window
-// manager: top-level windows are children of the root window.
+// Each run uses a private copy of the built executable (or an installed one of
+// its own), so the stored pop-up choice beside it belongs to the run, and a
+// PATH whose desktop openers and browsers only write down that they were
+// started. The suite's Xvfb has no window manager: top-level windows are
+// children of the root window.
 //
 // All waits are bounded and keep this process's event loop running, so pages
 // served by the test keep being answered.
@@ -31,6 +32,8 @@ public:
     };
 
     explicit ProgramRun(QObject *parent = nullptr);
+    // Runs this executable where it lies (an installed one) instead of a copy of the built program.
+    explicit ProgramRun(const QString &executable, QObject *parent = nullptr);
     // Kills a program that is still running, so a failed test leaves nothing behind.
     ~ProgramRun() override;
 

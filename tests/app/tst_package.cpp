@@ -1,0 +1,256 @@
+// The Debian package as a user gets it: built by CPack from this build tree,
+// unpacked into a scratch root, its desktop files checked by Debian's own
+// validators, and the unpacked program run.
+
+#include <QDirIterator>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "programrun.h"
+#include "testserver.h"
+
+namespace {
+
+const QString appId = QStringLiteral("com.example.vovovuvudi");
+const QList<int> iconSizes{16, 22, 24, 32, 48, 64, 128, 256};
+
+struct ToolResult {
+    int exitCode = -1; // -1: did not end within the bound, or crashed
+    QByteArray output; // standard output and error
+};
+
+// Ends within the bound; nothing in this process needs its event loop meanwhile.
+ToolResult runTool(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    ToolResult result;
+    if (!tool.waitForFinished(timeoutMs)) {
+        tool.kill();
+        tool.waitForFinished();
+    } else if (tool.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = tool.exitCode();
+    }
+    result.output = tool.readAll();
+    return result;
+}
+
+// The package names in a Depends-style field, alternatives included, without versions.
+QStringList packageNames(const QByteArray &field)
+{
+    QStringList names;
+    for (const QString &item : QString::fromUtf8(field).split(QRegularExpression(QStringLiteral("[,|]")))) {
+        const QString name = item.trimmed().section(QLatin1Char(' '), 0, 0);
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+// Files of the system that these processes have mapped: libraries, plugins, fonts, data.
+QSet<QString> mappedSystemFiles(const QList<qint64> &processes)
+{
+    QSet<QString> files;
+    for (const qint64 process : processes) {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(process));
+        if (!maps.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const int slash = line.indexOf(" /");
+            if (slash < 0 || line.endsWith("(deleted)"))
+                continue;
+            const QString path = QString::fromUtf8(line.mid(slash + 1));
+            if (path.startsWith(QLatin1String("/usr/")) || path.startsWith(QLatin1String("/lib")))
+                files << path;
+        }
+    }
+    return files;
+}
+
+// The Debian packages that own these files. With a merged /usr, dpkg knows
+// many libraries only under /lib; files no package owns (caches) are left out.
+QSet<QString> owningPackages(const QSet<QString> &files)
+{
+    QStringList patterns;
+    for (const QString &file : files) {
+        patterns << file;
+        if (file.startsWith(QLatin1String("/usr/lib/")))
+            patterns << file.mid(4);
+    }
+    QSet<QString> packages;
+    for (const QByteArray &line : runTool(QStringLiteral("dpkg"), QStringList{"-S"} + patterns).output.split('\n')) {
+        const int separator = line.indexOf(": /");
+        if (separator < 0 || line.startsWith("dpkg"))
+            continue;
+        for (const QByteArray &package : line.left(separator).split(','))
+            packages << QString::fromUtf8(package.trimmed()).section(QLatin1Char(':'), 0, 0);
+    }
+    return packages;
+}
+
+// These packages and everything they depend on, as apt resolves it.
+QSet<QString> dependencyClosure(const QStringList &packages)
+{
+    const ToolResult result = runTool(QStringLiteral("apt-cache"),
+                                      QStringList{"depends", "--recurse", "--no-recommends", "--no-suggests",
+                                                  "--no-conflicts", "--no-breaks", "--no-replaces", "--no-enhances"}
+                                          + packages);
+    QSet<QString> closure;
+    for (const QByteArray &line : result.output.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith(' ') && !line.startsWith('<'))
+            closure << QString::fromUtf8(line.trimmed());
+    }
+    return closure;
+}
+
+bool isEssential(const QString &package)
+{
+    return runTool(QStringLiteral("dpkg-query"), {"-W", "-f=${Essential}", package}).output == "yes";
+}
+
+} // namespace
+
+class TestPackage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installedFiles();
+    void desktopFilesPassValidators_data();
+    void desktopFilesPassValidators();
+    void desktopEntryStartsTheProgram();
+    void unpackedProgramRuns();
+
+private:
+    QString field(const QString &name) const;
+    QString installed(const QString &path) const { return m_root.filePath(QStringLiteral("usr/") + path); }
+
+    QTemporaryDir m_work;
+    QString m_package;
+    QDir m_root;
+};
+
+void TestPackage::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    const ToolResult cpack = runTool(QStringLiteral(CPACK_COMMAND),
+                                     {"-G", "DEB", "--config", QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), "-B",
+                                      m_work.filePath("package")},
+                                     300000);
+    QVERIFY2(cpack.exitCode == 0, cpack.output.constData());
+    const QStringList packages = QDir(m_work.filePath("package")).entryList({"*.deb"}, QDir::Files);
+    QCOMPARE(packages.size(), 1);
+    m_package = m_work.filePath("package/" + packages.first());
+    m_root.setPath(m_work.filePath("root"));
+    const ToolResult unpack = runTool(QStringLiteral("dpkg-deb"), {"-x", m_package, m_root.path()});
+    QVERIFY2(unpack.exitCode == 0, unpack.output.constData());
+}
+
+QString TestPackage::field(const QString &name) const
+{
+    return QString::fromUtf8(runTool(QStringLiteral("dpkg-deb"), {"-f", m_package, name}).output.trimmed());
+}
+
+void TestPackage::installedFiles()
+{
+    QStringList expected{"usr/bin/VovovUvudi", "usr/share/applications/" + appId + ".desktop",
+                         "usr/share/metainfo/" + appId + ".metainfo.xml"};
+    for (const int size : iconSizes)
+        expected << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(appId);
+    QStringList files;
+    QDirIterator it(m_root.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << m_root.relativeFilePath(it.next());
+    files.sort();
+    expected.sort();
+    QCOMPARE(files, expected);
+
+    QVERIFY(QFileInfo(installed("bin/VovovUvudi")).isExecutable());
+    for (const int size : iconSizes) {
+        const QImage icon(installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(appId)));
+        QCOMPARE(icon.size(), QSize(size, size));
+        QVERIFY(icon.hasAlphaChannel());
+    }
+    QCOMPARE(field("Package"), QStringLiteral("vovovuvudi"));
+}
+
+void TestPackage::desktopFilesPassValidators_data()
+{
+    QTest::addColumn<QString>("validator");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("desktop entry") << "desktop-file-validate" << QStringList()
+                                   << "share/applications/" + appId + ".desktop";
+    QTest::newRow("AppStream metainfo") << "appstreamcli" << QStringList{"validate", "--no-net", "--pedantic"}
+                                        << "share/metainfo/" + appId + ".metainfo.xml";
+}
+
+// Not even a hint or a pedantic note.
+void TestPackage::desktopFilesPassValidators()
+{
+    QFETCH(QString, validator);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+
+    const ToolResult result = runTool(validator, arguments << installed(file));
+    QVERIFY2(result.exitCode == 0, result.output.constData());
+    for (const QByteArray &line : result.output.split('\n'))
+        QVERIFY2(line.isEmpty() || line.contains("Validation was successful."), line.constData());
+}
+
+void TestPackage::desktopEntryStartsTheProgram()
+{
+    QFile entry(installed("share/applications/" + appId + ".desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    // The program takes one address.
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("^Exec=VovovUvudi %u$"), QRegularExpression::MultilineOption)));
+    QVERIFY(text.contains(QRegularExpression("^Icon=" + QRegularExpression::escape(appId) + "$",
+                                             QRegularExpression::MultilineOption)));
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("^StartupWMClass=VovovUvudi$"),
+                                             QRegularExpression::MultilineOption)));
+
+    QFile metainfo(installed("share/metainfo/" + appId + ".metainfo.xml"));
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    QVERIFY(metainfo.readAll().contains("<launchable type=\"desktop-id\">" + appId.toUtf8() + ".desktop</launchable>"));
+}
+
+// The unpacked program shows a local page and closes cleanly; everything it
+// and the engine's processes load from the system comes from a package that
+// the package's dependencies bring in.
+void TestPackage::unpackedProgramRuns()
+{
+    TestServer server;
+    QVERIFY(server.start());
+    // Chinese text, so the page needs the CJK font too; a request once it is drawn.
+    server.setPage("/page", "<title>Installed</title><p>复制链接</p>"
+                            "<script>onload = () => requestAnimationFrame(() => fetch('/drawn'))</script>");
+
+    ProgramRun run(installed("bin/VovovUvudi"));
+    QVERIFY(run.start({server.url("/page").toString()}));
+    QVERIFY2(!run.waitForDialog().isEmpty(), run.standardError().constData());
+    QVERIFY(QTest::qWaitFor([&] { return server.requests().contains("/drawn"); }, 20000));
+    QCOMPARE(run.pages().value(0).title, QStringLiteral("Installed"));
+
+    const QSet<QString> loaded = owningPackages(mappedSystemFiles(QList<qint64>{run.pid()} + run.helperProcesses()));
+    QVERIFY(loaded.contains("qml-module-qtwebengine"));
+    QVERIFY(loaded.contains("fonts-wqy-zenhei"));
+    const QStringList depends = packageNames(field("Depends").toUtf8());
+    const QStringList recommends = packageNames(field("Recommends").toUtf8());
+    for (const char *computed : {"libqt5webengine5", "libqt5widgets5", "libc6"})
+        QVERIFY2(depends.contains(computed), qPrintable(depends.join(", ")));
+    const QSet<QString> provided = dependencyClosure(depends + recommends);
+    for (const QString &package : loaded)
+        QVERIFY2(provided.contains(package) || isEssential(package), qPrintable(package + " is loaded but not brought in"));
+
+    QCOMPARE(run.closeCleanly(20000), QString());
+}
+
+QTEST_MAIN(TestPackage)
+#include "tst_package.moc"
