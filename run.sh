@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the program and starts it with the given arguments. Without an X
-# display it runs under Xvfb, saves a screenshot to screenshot.png and closes.
+# Builds the program (not the tests) and starts it with the given arguments.
+# Without an X display it runs under Xvfb, saves a screenshot of the dialog to
+# screenshot.png and closes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --program
 exe="$root/build/app/VovovUvudi"
 
 if [ -n "${DISPLAY:-}" ]; then
@@ -30,7 +31,10 @@ if [ -z "$window" ]; then
     exit 1
 fi
 sleep 5   # let the page load and paint
-import -window root "$root/screenshot.png"
+# The dialog's area of the screen: its own window would leave out the page,
+# which the engine draws into a window of its own.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$root/screenshot.png"
 "$root/scripts/xclose.py" "$window"
 status=0
 timeout 20 tail --pid="$app_pid" -f /dev/null || { echo "The program did not exit; killing it." >&2; kill -9 "$app_pid"; }

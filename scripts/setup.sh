@@ -2,19 +2,33 @@
 # Shared set-up for run.sh and test.sh: installs the Debian packages the build
 # and the headless runs need (only those missing), then configures and builds
 # the project in Release mode into build/.
+#   setup.sh            everything, for the test suite
+#   setup.sh --program  only what the program needs, and only the program
 set -euo pipefail
 
-PACKAGES=(
+# Building the program, and running it headless as run.sh does.
+PROGRAM_PACKAGES=(
     cmake g++ make
-    qtbase5-dev qtdeclarative5-dev qtwebengine5-dev
+    qtbase5-dev qtdeclarative5-dev qtwebengine5-dev qttools5-dev qttools5-dev-tools
     qml-module-qtwebengine qml-module-qtquick2 qml-module-qtquick-window2
     libgl1-mesa-dri
     xvfb xauth x11-utils xdotool imagemagick python3 python3-xlib
     fonts-wqy-zenhei
 )
+# The tests besides: building and checking the Debian package.
+TEST_PACKAGES=(
+    dpkg-dev file desktop-file-utils appstream
+)
 
-"$(dirname "${BASH_SOURCE[0]}")/ensure-packages.sh" "${PACKAGES[@]}"
+packages=("${PROGRAM_PACKAGES[@]}")
+target=all
+if [ "${1:-}" = "--program" ]; then
+    target=VovovUvudi
+else
+    packages+=("${TEST_PACKAGES[@]}")
+fi
+"$(dirname "${BASH_SOURCE[0]}")/ensure-packages.sh" "${packages[@]}"
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j"$(nproc)"
+cmake --build "$root/build" -j"$(nproc)" --target "$target"
