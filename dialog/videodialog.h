@@ -19,8 +19,9 @@ class VideoDialog : public QDialog
     Q_OBJECT
 
 public:
-    // Keeps the "do not pop up again" choice beside the executable.
+    // Keeps the "do not pop up again" choice where PopupPreference::ofThisProgram() says.
     VideoDialog(QWidget *parent, QString url);
+    // Keeps it in the given files instead.
     VideoDialog(QWidget *parent, QString url, const PopupPreference &preference);
     ~VideoDialog() override;
 
