@@ -37,9 +37,13 @@ QStringList textsOf(VideoDialog &dialog)
     QString boxText;
     QTimer::singleShot(0, &dialog, [&] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            QTest::qWaitForWindowActive(box);
-            boxTitle = box->windowTitle();
-            boxText = box->text();
+            // Closed once it has the focus, which X would refuse it otherwise.
+            if (QTest::qWaitForWindowActive(box)) {
+                boxTitle = box->windowTitle();
+                boxText = box->text();
+            } else {
+                boxTitle = QStringLiteral("the box never became active");
+            }
             box->button(QMessageBox::Ok)->click();
         }
     });
