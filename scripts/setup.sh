@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shared set-up for run.sh and test.sh: installs the Debian packages the build
 # and the headless runs need (only those missing), then configures and builds
-# the project in Release mode into build/.
+# the project with the CMake preset named in $PRESET: "default" (Release, into
+# build/) unless set, or "asan" (the sanitizers, into build-asan/).
 set -euo pipefail
 
 PACKAGES=(
@@ -16,5 +17,7 @@ PACKAGES=(
 "$(dirname "${BASH_SOURCE[0]}")/ensure-packages.sh" "${PACKAGES[@]}"
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j"$(nproc)"
+preset=${PRESET:-default}
+cd "$root"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)"
