@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project and runs the whole test suite headless under Xvfb.
+# PRESET=asan ./test.sh does the same in the sanitizer build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/setup.sh"
-cd "$root/build"
-xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure --timeout 600 "$@"
+cd "$root"
+xvfb-run -a -s "-screen 0 1600x1200x24" ctest --preset "${PRESET:-default}" "$@"

@@ -20,7 +20,8 @@ public:
     const std::list<CefRefPtr<CefBrowser>> &browsers() const { return browsers_; }
     // The first open browser or null; safe from any thread.
     CefRefPtr<CefBrowser> FirstBrowser() const;
-    // Asks every open browser to close; from another thread it hops to the UI thread first.
+    // Asks every open browser to close; called off the engine's UI thread, it hops
+    // there first (this engine's UI thread is the GUI thread).
     void CloseBrowsers(bool force_close);
 
     CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
@@ -42,8 +43,10 @@ public:
 private:
     const bool views_enabled_;
     std::list<CefRefPtr<CefBrowser>> browsers_;
-    // The engine changes browsers_ on its UI thread while the dialog's resize path
-    // may read it on the GUI thread.
+    // The engine here calls back on the GUI thread, where the dialog's resize path
+    // also reads browsers_; the lock (and the hop to the UI thread in
+    // CloseBrowsers) keep the class correct against an engine that runs its own
+    // UI thread beside the GUI thread.
     mutable std::mutex browsers_mutex_;
 
     IMPLEMENT_REFCOUNTING(SimpleHandler);

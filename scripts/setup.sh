@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shared set-up for run.sh and test.sh: installs the Debian packages the build
 # and the headless runs need (only those missing), then configures and builds
-# the project in Release mode into build/.
+# the project with the CMake preset named in $PRESET: "default" (Release, into
+# build/) unless set, or "asan" (the sanitizers, into build-asan/).
 #   setup.sh            everything, for the test suite
 #   setup.sh --program  only what the program needs, and only the program
 set -euo pipefail
@@ -30,5 +31,7 @@ fi
 "$(dirname "${BASH_SOURCE[0]}")/ensure-packages.sh" "${packages[@]}"
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target "$target"
+preset=${PRESET:-default}
+cd "$root"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)" --target "$target"

@@ -23,23 +23,43 @@ public:
     HINSTANCE instance = nullptr;
 };
 
-// Runtime settings; every field is zero or empty unless set.
+// Runtime settings; every field is zero or empty unless set. The fields marked
+// "not used by this engine" are accepted so that callers written for the full
+// API compile, and are ignored.
 struct CefSettings {
+    // Non-zero: the engine's sandbox is off (the engine's own helper processes).
     int no_sandbox = 0;
+    // Not used by this engine: it always starts its own helper process.
     CefString browser_subprocess_path;
+    // Accepted; every callback already arrives on the toolkit's GUI thread, so no
+    // thread of the engine's own is started.
     int multi_threaded_message_loop = 0;
+    // Not used by this engine: the toolkit's event loop drives it.
     int external_message_pump = 0;
+    // Not used by this engine: browsers are always windowed.
     int windowless_rendering_enabled = 0;
+    // Non-zero: switches among the program's arguments do not reach the engine.
     int command_line_args_disabled = 0;
+    // Empty (with root_cache_path): an in-memory profile, nothing written to disk.
+    // Otherwise the profile's storage and cache directory.
     CefString cache_path;
+    // Used when cache_path is empty, as cache_path.
     CefString root_cache_path;
+    // Not used by this engine.
     CefString user_data_path;
+    // Not used by this engine.
     int persist_session_cookies = 0;
+    // Not used by this engine: pages get the system's locale.
     CefString locale;
+    // Not used by this engine: the log goes to standard error or nowhere.
     CefString log_file;
+    // The least severity the layer logs; LOGSEVERITY_DISABLE also silences the engine.
     cef_log_severity_t log_severity = LOGSEVERITY_DEFAULT;
+    // Not used by this engine: pass --remote-debugging-port=N after the page address.
     int remote_debugging_port = 0;
+    // Not used by this engine.
     std::uint32_t background_color = 0;
+    // Not used by this engine.
     int chrome_runtime = 0;
 };
 

@@ -41,7 +41,8 @@ public:
     void SetAsPopup(HWND parent, const CefString &window_name);
 };
 
-// Per-browser settings; all defaults.
+// Per-browser settings. This engine has none it honours: every browser gets the
+// engine's defaults.
 struct CefBrowserSettings {
 };
 

@@ -9,8 +9,9 @@
 
 #include "cef_app.h"
 
-// Starts the engine with the program's own settings: no sandbox, the engine's
-// own message loop thread beside Qt's, no log.
+// Starts the engine with the program's own settings: no sandbox, the
+// multi-threaded message loop the program asks for (this engine still calls back
+// on the GUI thread), no log.
 inline bool startProbeEngine(CefRefPtr<CefApp> application)
 {
     CefSettings settings;
