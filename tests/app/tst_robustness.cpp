@@ -179,6 +179,8 @@ void RobustnessTest::popupThatWouldBlankPageIsIgnored_data()
     QTest::newRow("blank page") << "'about:blank'";
     QTest::newRow("javascript") << "'javascript:\"blanked\"'";
     QTest::newRow("javascript, odd case and blanks") << "' \\tJavaScript:\"blanked\"'";
+    // The program's compiled-in resources are not a page's to show.
+    QTest::newRow("program resource") << "'qrc:/engine/BrowserView.qml'";
 }
 
 void RobustnessTest::popupThatWouldBlankPageIsIgnored()
