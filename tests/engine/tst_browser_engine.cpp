@@ -87,7 +87,8 @@ void BrowserEngineTest::initTestCase()
     QVERIFY(server_.start());
     server_.setPage("/hello", titled("Hello"));
     server_.setPage("/missing", titled("Not here", "custom 404 body"), 404);
-    server_.setPage("/opener", titled("Opener", "<a id='blank' href='/target' target='_blank'>new tab</a>"));
+    server_.setPage("/opener", titled("Opener", "<a id='blank' href='/target' target='_blank'"
+                                                " style='position:fixed;inset:0'>new tab</a>"));
     server_.setPage("/scheme", titled("Scheme", "<a href='tencent://AddContact/?uin=1' onclick='document.title=\"clicked\"'"
                                                 " style='position:fixed;inset:0'>qq</a>"));
     server_.setPage("/target", titled("Target"));
@@ -200,23 +201,28 @@ void BrowserEngineTest::stoppedLoadIsAborted()
 
 void BrowserEngineTest::popups_data()
 {
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<int>("disposition");
+    QTest::addColumn<QString>("script");     // run by the page, without the user
+    QTest::addColumn<bool>("click");         // then a real click on the link that fills the page
+    QTest::addColumn<int>("disposition");    // of the request; -1: none reaches the client
     QTest::addColumn<bool>("allow");
 
     const QString open = QStringLiteral("window.open('/target');");
     const QString blank = QStringLiteral("document.getElementById('blank').click();");
     const QString sized = QStringLiteral("window.open('/target', 'x', 'width=300,height=200');");
-    QTest::newRow("window.open, cancelled") << open << int(WOD_NEW_FOREGROUND_TAB) << false;
-    QTest::newRow("target=_blank, cancelled") << blank << int(WOD_NEW_FOREGROUND_TAB) << false;
-    QTest::newRow("sized window.open, cancelled") << sized << int(WOD_NEW_POPUP) << false;
-    QTest::newRow("window.open, allowed") << open << int(WOD_NEW_FOREGROUND_TAB) << true;
-    QTest::newRow("sized window.open, allowed") << sized << int(WOD_NEW_POPUP) << true;
+    QTest::newRow("window.open, cancelled") << open << false << int(WOD_NEW_FOREGROUND_TAB) << false;
+    QTest::newRow("target=_blank clicked, cancelled") << QString() << true << int(WOD_NEW_FOREGROUND_TAB) << false;
+    QTest::newRow("sized window.open, cancelled") << sized << false << int(WOD_NEW_POPUP) << false;
+    QTest::newRow("window.open, allowed") << open << false << int(WOD_NEW_FOREGROUND_TAB) << true;
+    QTest::newRow("target=_blank clicked, allowed") << QString() << true << int(WOD_NEW_FOREGROUND_TAB) << true;
+    QTest::newRow("sized window.open, allowed") << sized << false << int(WOD_NEW_POPUP) << true;
+    // As a browser's pop-up blocker does: only window.open() is reported.
+    QTest::newRow("target=_blank clicked by a script") << blank << false << -1 << true;
 }
 
 void BrowserEngineTest::popups()
 {
     QFETCH(QString, script);
+    QFETCH(bool, click);
     QFETCH(int, disposition);
     QFETCH(bool, allow);
 
@@ -225,23 +231,39 @@ void BrowserEngineTest::popups()
     QVERIFY(opener);
     QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Opener"), 10000);
     const int windowsBefore = QGuiApplication::topLevelWindows().size();
+    const auto targetLoaded = [this, before = server_.requests().count("/target")] {
+        return server_.requests().count("/target") > before;
+    };
 
+    if (click) {
+        const QString window = QString::number(opener->GetHost()->GetWindowHandle());
+        QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--window", window, "100", "100", "click", "1"}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(client_->popups.size(), 1, 10000);
+    }
     // The title set after the request tells that the script has run to its end.
-    runScript(opener, script + QStringLiteral("document.title = 'done';"));
+    runScript(opener, script + QStringLiteral("setTimeout(() => document.title = 'done', 100);"));
     QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("done"), 10000);
+    if (disposition < 0) {
+        QCOMPARE(client_->popups.size(), 0);
+        QCOMPARE(client_->created.size(), 1);
+        QVERIFY(!targetLoaded());
+        QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore);
+        return;
+    }
     QCOMPARE(client_->popups.size(), 1);
     QCOMPARE(client_->popups.first().disposition, disposition);
     QCOMPARE(client_->popups.first().target, server_.url("/target").toString());
+    QCOMPARE(client_->popups.first().userGesture, click);
     QVERIFY(client_->popups.first().opener->IsSame(opener));
 
     if (allow) {
         QTRY_COMPARE_WITH_TIMEOUT(client_->created.size(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(server_.requests().contains("/target"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(targetLoaded(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Target"), 10000);
         QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore + 1);
     } else {
         QCOMPARE(client_->created.size(), 1);
-        QVERIFY(!server_.requests().contains("/target"));
+        QVERIFY(!targetLoaded());
         QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore);
     }
 }
