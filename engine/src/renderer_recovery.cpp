@@ -50,7 +50,10 @@ QString stoppedPage(const QUrl &address, const QString &reason)
 
 RendererRecovery::RendererRecovery(QQuickView *view) : QObject(view), view_(view)
 {
-    connect(view->rootObject(), SIGNAL(rendererDied(int, int)), this, SLOT(onRendererDied(int, int)));
+    // Answered from the event loop: the engine is still taking the dead
+    // process apart while it tells, and a load started now may never end.
+    connect(view->rootObject(), SIGNAL(rendererDied(int, int)), this, SLOT(onRendererDied(int, int)),
+            Qt::QueuedConnection);
 }
 
 void RendererRecovery::onRendererDied(int status, int exitCode)

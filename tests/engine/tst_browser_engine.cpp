@@ -1,10 +1,16 @@
 #include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
+#include <csignal>
+#include <functional>
 
 #include "browser_impl.h"
 #include "cef_app.h"
@@ -27,6 +33,46 @@ QWindow *windowWithHandle(HWND handle)
 QByteArray titled(const QByteArray &title, const QByteArray &body = QByteArray())
 {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+// Waits in a running event loop until done() holds, at most timeoutMs.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(20);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // pid (name) state ppid ...; the name may hold blanks and parentheses.
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+}
+
+// The engine's page processes: started by its zygote, which this process started.
+QList<qint64> renderers()
+{
+    QList<qint64> found;
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const qint64 pid = entry.toLongLong();
+        if (pid > 0 && parentOf(parentOf(pid)) == self)
+            found << pid;
+    }
+    return found;
 }
 
 // Runs script in the browser's page, as a page's own script would run.
@@ -66,6 +112,8 @@ private slots:
     void unknownSchemeStartsNothing();
     void addressWithoutSchemeIsWebAddress();
     void emptyAddressLoadsNothing();
+    void deadRendererReloadsOnceThenSaysWhy_data();
+    void deadRendererReloadsOnceThenSaysWhy();
 
 private:
     CefRefPtr<CefBrowser> open(const QString &url);
@@ -318,6 +366,46 @@ void BrowserEngineTest::emptyAddressLoadsNothing()
     QCOMPARE(RecordingClient::text(browser->GetMainFrame()->GetURL()), QString());
     browser->GetMainFrame()->LoadURL(CefString());
     QCOMPARE(RecordingClient::text(browser->GetMainFrame()->GetURL()), QString());
+}
+
+void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("killed") << int(SIGKILL) << "its process was killed";
+    QTest::newRow("crashed") << int(SIGSEGV) << "its process crashed";
+}
+
+void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, reason);
+
+    const QString pathAndQuery = QStringLiteral("/hello?a=1&b=2");
+    CefRefPtr<CefBrowser> browser = open(server_.url(pathAndQuery).toString());
+    QVERIFY(browser);
+    QVERIFY(waitUntil([this] { return client_->titles.contains("Hello"); }, 10000));
+    const auto loads = [this, pathAndQuery, before = server_.requests().count(pathAndQuery) - 1] {
+        return server_.requests().count(pathAndQuery) - before;
+    };
+    const auto kill = [signal] {
+        const QList<qint64> pages = renderers();
+        for (const qint64 page : pages)
+            ::kill(static_cast<pid_t>(page), signal);
+        return !pages.isEmpty();
+    };
+
+    QVERIFY(kill());
+    QVERIFY2(waitUntil([&loads] { return loads() == 2; }, 10000), "not loaded again");
+    QVERIFY(kill());
+    QVERIFY2(waitUntil([this] { return client_->titles.contains("Page stopped"); }, 10000), "no message");
+    const QString shown = QUrl::fromPercentEncoding(browser->GetMainFrame()->GetURL().ToString().c_str());
+    QVERIFY2(shown.contains(QStringLiteral("The page %1 stopped: %2.")
+                                .arg(server_.url("/hello?a=1").toString() + "&amp;b=2", reason)),
+             qPrintable(shown));
+    QCOMPARE(loads(), 2);
+    QVERIFY(client_->errors.isEmpty());
 }
 
 QTEST_MAIN(BrowserEngineTest)

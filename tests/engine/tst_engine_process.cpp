@@ -75,6 +75,7 @@ private slots:
     void startFailsWithoutHelperAndProcessGoesOn();
     void pageAddressIsNeverAnEngineSwitch();
     void browsingWritesNothingUnderHome();
+    void pageOutOfMemoryTwiceSaysSo();
 
 private:
     QProcessEnvironment environment(const QString &path) const
@@ -93,6 +94,8 @@ void EngineProcessTest::initTestCase()
     QFile::setPermissions(runtimeDir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(server_.start());
     server_.setPage("/page", "<title>Probe page</title><p>text</p>");
+    server_.setPage("/hog", "<title>Hog</title><script>const kept = [];"
+                            " while (true) kept.push(new Array(100000).fill(kept.length))</script>");
 }
 
 void EngineProcessTest::shutdownAfterClickClosesBrowserAndExitsCleanly()
@@ -174,6 +177,20 @@ void EngineProcessTest::browsingWritesNothingUnderHome()
     while (it.hasNext())
         written << it.next();
     QVERIFY2(written.isEmpty(), qPrintable(written.join('\n')));
+}
+
+void EngineProcessTest::pageOutOfMemoryTwiceSaysSo()
+{
+    QProcessEnvironment env = environment("/hog?a=1&b=2");
+    env.insert("PROBE_TITLE", "Page stopped");
+    // A small heap for the page's scripts, which the page fills at once, each time it is loaded.
+    const ProbeRun run = runProbe(env, {"argument-1", "--js-flags=--max-old-space-size=64"});
+    QCOMPARE(run.exitCode, 0);
+    const QString shown = QUrl::fromPercentEncoding(run.value("url").toUtf8());
+    QVERIFY2(shown.startsWith("data:text/html"), qPrintable(shown));
+    const QString escaped = server_.url("/hog?a=1").toString() + "&amp;b=2";
+    QVERIFY2(shown.contains(QStringLiteral("The page %1 stopped: its process ran out of memory.").arg(escaped)),
+             qPrintable(shown));
 }
 
 QTEST_GUILESS_MAIN(EngineProcessTest)
