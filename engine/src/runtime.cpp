@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "browser_impl.h"
+#include "certificate_store.h"
 #include "cef_logging.h"
 #include "cef_task.h"
 #include "logging_settings.h"
@@ -160,6 +161,16 @@ bool Runtime::launch(const CefSettings &settings)
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineSwitches(settings));
     runtime->startEngine(settings);
+    // The first task once the program's start-up code has run: the page the
+    // program asks for first loads meanwhile.
+    CefPostTask(TID_UI, CefCreateClosureTask([] {
+                    if (Runtime *running = Runtime::instance()) {
+                        QQuickView *view = running->createPageView();
+                        if (view)
+                            CertificateStore::openInMemory(view);
+                        delete view;
+                    }
+                }));
     g_runtime = runtime;
     g_state = State::Running;
     return true;

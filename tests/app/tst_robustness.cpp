@@ -2,6 +2,8 @@
 // something it was not asked to run, or stops answering its user.
 
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -58,6 +60,24 @@ qint64 privateDirtyMiB(qint64 pid)
     return 0;
 }
 
+// Every file and directory under dir, with what it holds and when it last changed.
+QStringList snapshot(const QString &dir)
+{
+    QStringList entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile file(info.filePath());
+        const QByteArray content = info.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        entries << QStringLiteral("%1 %2 %3")
+                       .arg(info.filePath(), QString::number(info.lastModified().toMSecsSinceEpoch()),
+                            QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+    }
+    entries.sort();
+    return entries;
+}
+
 // The colour of the test's pages that tell whether they are shown.
 const QColor kPageColour(0x88, 0xcc, 0x88);
 
@@ -109,6 +129,8 @@ private slots:
     void pageAskingForEngineUiIsAnsweredQuietly_data();
     void pageAskingForEngineUiIsAnsweredQuietly();
     void fiftyStartCloseCycles();
+    void httpsLeavesHomeAsItWas_data();
+    void httpsLeavesHomeAsItWas();
     void deadRendererBringsPageBackOnce_data();
     void deadRendererBringsPageBackOnce();
     void hungPageLeavesDialogResponsive();
@@ -132,6 +154,7 @@ private:
     }
 
     TestServer server_;
+    TestServer tlsServer_;
     quint16 closedPort_ = 0;
     QTemporaryDir scratch_;
     QString prefixMarker_;
@@ -141,6 +164,7 @@ private:
 void RobustnessTest::initTestCase()
 {
     QVERIFY(server_.start());
+    QVERIFY(tlsServer_.startTls());
     QVERIFY(scratch_.isValid());
     closedPort_ = TestServer::closedPort();
 
@@ -174,6 +198,8 @@ void RobustnessTest::initTestCase()
     const QByteArray alive = "<body style='background:" + kPageColour.name().toLatin1() + "'><h1>Alive</h1>"
                              "<script>let n = 0; setInterval(() => fetch('/alive?' + n++), 100)</script>";
     server_.setPage("/alive", "<title>Alive</title>" + alive);
+    server_.setPage("/fetch-https", "<script>fetch('" + tlsServer_.url("/").toEncoded()
+                                        + "').catch(() => fetch('/fetched'))</script>");
     server_.setPage("/alive-hog", "<title>Hog</title>" + alive
                                       + "<script>const kept = []; setTimeout(() => { while (true) "
                                         "kept.push(new Array(100000).fill(kept.length)) }, 300)</script>");
@@ -481,6 +507,48 @@ void RobustnessTest::fiftyStartCloseCycles()
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("cycle %1: %2").arg(cycle).arg(fault)));
     }
     qInfo("fifty cycles: %lld ms", clock.elapsed());
+}
+
+void RobustnessTest::httpsLeavesHomeAsItWas_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("userDatabase"); // the user has a certificate database of his own
+
+    const QString https = tlsServer_.url("/").toString();
+    QTest::newRow("https page") << https << false;
+    QTest::newRow("https request of an http page") << server_.url("/fetch-https").toString() << false;
+    QTest::newRow("https page, the user's own database") << https << true;
+}
+
+void RobustnessTest::httpsLeavesHomeAsItWas()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, userDatabase);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    if (userDatabase) {
+        const QString database = home.filePath(".pki/nssdb");
+        QVERIFY(QDir().mkpath(database));
+        QCOMPARE(QProcess::execute("certutil", {"-N", "-d", "sql:" + database, "--empty-password"}), 0);
+    }
+    const QStringList before = snapshot(home.path());
+    QCOMPARE(before.isEmpty(), !userDatabase);
+
+    const int requestsBefore = server_.requests().size();
+    ProgramRun run;
+    run.setEnvironmentVariable("HOME", home.path());
+    QVERIFY(run.start({address}));
+    QVERIFY(!run.waitForDialog().isEmpty());
+    if (address.startsWith("https:")) {
+        // The engine refuses the certificate, and the program shows its error page.
+        QTRY_VERIFY_WITH_TIMEOUT(run.pageUrls().value(0).startsWith("data:"), 20000);
+        QVERIFY(dataAddressContent(run.pageUrls().value(0)).contains("ERR_CERT_AUTHORITY_INVALID (-202)"));
+    } else {
+        QVERIFY(requestedSince(requestsBefore, "/fetched"));
+    }
+    QCOMPARE(run.closeCleanly(), QString());
+    QCOMPARE(snapshot(home.path()), before);
 }
 
 void RobustnessTest::deadRendererBringsPageBackOnce_data()
