@@ -72,7 +72,8 @@ class EngineProcessTest : public QObject {
 private slots:
     void initTestCase();
     void shutdownAfterClickClosesBrowserAndExitsCleanly();
-    void startFailsWithoutHelperAndProcessGoesOn();
+    void startFailsWhenEngineIsBrokenAndProcessGoesOn_data();
+    void startFailsWhenEngineIsBrokenAndProcessGoesOn();
     void pageAddressIsNeverAnEngineSwitch();
     void browsingWritesNothingUnderHome();
     void pageOutOfMemoryTwiceSaysSo();
@@ -111,10 +112,31 @@ void EngineProcessTest::shutdownAfterClickClosesBrowserAndExitsCleanly()
     QVERIFY2(run.errors.isEmpty(), run.errors.constData());
 }
 
-void EngineProcessTest::startFailsWithoutHelperAndProcessGoesOn()
+void EngineProcessTest::startFailsWhenEngineIsBrokenAndProcessGoesOn_data()
 {
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("helper program missing") << "QTWEBENGINE_PROCESS_PATH" << "/nonexistent/QtWebEngineProcess";
+    // A module of the same name first on the import path stands in for a broken installation.
+    QTest::newRow("engine's QML module broken") << "QML2_IMPORT_PATH" << "qml";
+}
+
+void EngineProcessTest::startFailsWhenEngineIsBrokenAndProcessGoesOn()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("qml/QtWebEngine"));
+    QFile module(dir.filePath("qml/QtWebEngine/qmldir"));
+    QVERIFY(module.open(QIODevice::WriteOnly));
+    module.write("module QtWebEngine\nplugin missing\n");
+    module.close();
+
     QProcessEnvironment env = environment("/page");
-    env.insert("QTWEBENGINE_PROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+    env.insert(variable, value.startsWith('/') ? value : dir.filePath(value));
     const ProbeRun run = runProbe(env);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
