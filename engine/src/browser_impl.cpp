@@ -365,10 +365,10 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo &windowInfo, CefRefPtr<Ce
     }
     CefPostTask(TID_UI, CefCreateClosureTask([browser, windowInfo, url] {
                     browser->createView();
-                    if (!browser->view())
+                    if (!browser->view()) {
                         engine::UnavailableNotice::show(windowInfo, engine::toQString(url),
                                                         QStringLiteral("its page view cannot be made"));
-                    else if (windowInfo.parent_window && (windowInfo.style & WS_CHILD)) {
+                    } else if (windowInfo.parent_window && (windowInfo.style & WS_CHILD)) {
                         browser->placeAsChild(windowInfo.parent_window,
                                               QRect(windowInfo.x, windowInfo.y, windowInfo.width, windowInfo.height),
                                               windowInfo.style & WS_VISIBLE);
