@@ -58,6 +58,21 @@ def pss_kib(pids):
     return sizes
 
 
+def dirty_private_kib(pids):
+    """{pid: KiB of pages the process wrote and maps alone (its heap, mostly)}:
+    unlike PSS or all private pages, this does not depend on which libraries
+    other programs on the machine happen to map."""
+    sizes = {}
+    for pid in pids:
+        try:
+            lines = Path("/proc/%d/smaps_rollup" % pid).read_text().splitlines()
+        except OSError:
+            continue  # gone meanwhile
+        sizes[pid] = sum(int(line.split()[1]) for line in lines
+                         if line.startswith("Private_Dirty:"))
+    return sizes
+
+
 def resident_once_kib(pids):
     """The tree's resident pages, each counted once however many of its
     processes map it, and in full even when a process outside the tree maps it

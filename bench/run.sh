@@ -2,6 +2,8 @@
 # Benchmarks the program against Debian's `chromium --app` on two local pages,
 # both under one private Xvfb display with the openbox window manager.
 #   bench/run.sh [--runs N] [--warmup N] [--idle S] [--pages tiny,heavy]
+# Or measures the program alone under a flood of pop-ups (flood.py):
+#   bench/run.sh --flood [--counts 10,100,1000] [--runs N]
 # The program is built by scripts/setup.sh into build/, unless VOVOVUVUDI names
 # an executable to measure instead. Results go to bench/out/.
 set -euo pipefail
@@ -49,4 +51,9 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
     || { echo "openbox did not start" >&2; exit 1; }
 
 # Debian's own Python: python3-xlib is installed for it.
-/usr/bin/python3 "$here/bench.py" --program "$exe" "$@"
+if [ "${1:-}" = "--flood" ]; then
+    shift
+    /usr/bin/python3 "$here/flood.py" --program "$exe" "$@"
+else
+    /usr/bin/python3 "$here/bench.py" --program "$exe" "$@"
+fi

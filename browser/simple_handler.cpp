@@ -25,11 +25,27 @@ char16_t AsciiLower(char16_t c)
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
+// True when the address at i starts with the scheme (lower case, with its
+// colon), in any letter case; tabs and line breaks inside the scheme are
+// skipped, as the engine's address parsing skips them.
+bool StartsWithScheme(const std::u16string &url, std::size_t i, const std::u16string &scheme)
+{
+    for (const char16_t expected : scheme) {
+        while (i < url.size() && (url[i] == u'\t' || url[i] == u'\n' || url[i] == u'\r'))
+            ++i;
+        if (i == url.size() || AsciiLower(url[i]) != expected)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
 // Loading a pop-up's target in the main frame would wipe the page when the
 // target is no address at all, a blank page (what a script's window.open()
 // asks for before it writes into the new window, and the engine's marker for a
-// blocked pop-up), or script. Blanks before the address and tabs or line breaks
-// inside the scheme are skipped, as the engine's address parsing skips them.
+// blocked pop-up), or script; and it would show the program's own compiled-in
+// resources (qrc:) in place of the page. Blanks before the address are skipped
+// as the engine skips them.
 bool IsNavigable(const std::u16string &url)
 {
     std::size_t i = 0;
@@ -41,14 +57,7 @@ bool IsNavigable(const std::u16string &url)
     if (url.compare(i, blank.size(), blank) == 0
         && (i + blank.size() == url.size() || url[i + blank.size()] == u'#' || url[i + blank.size()] == u'?'))
         return false;
-    for (const char16_t expected : std::u16string(u"javascript:")) {
-        while (i < url.size() && (url[i] == u'\t' || url[i] == u'\n' || url[i] == u'\r'))
-            ++i;
-        if (i == url.size() || AsciiLower(url[i]) != expected)
-            return true;
-        ++i;
-    }
-    return false;
+    return !StartsWithScheme(url, i, u"javascript:") && !StartsWithScheme(url, i, u"qrc:");
 }
 
 // Byte-wise is safe on UTF-8: these bytes never occur inside a multi-byte character.

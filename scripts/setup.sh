@@ -14,6 +14,7 @@ PROGRAM_PACKAGES=(
     qml-module-qtwebengine qml-module-qtquick2 qml-module-qtquick-window2
     libgl1-mesa-dri
     xvfb xauth x11-utils xdotool imagemagick python3 python3-xlib
+    openssl libnss3-tools
     fonts-wqy-zenhei
 )
 # The tests besides: building and checking the Debian package.

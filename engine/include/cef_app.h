@@ -80,7 +80,8 @@ public:
 void CefEnableHighDPISupport();
 
 // Starts the browser engine. Must run on the toolkit's GUI thread after the
-// application object exists. False when the engine cannot start or is already
+// application object exists. False when the engine cannot start (its helper
+// program, its resources or its QML module missing or broken) or is already
 // started. With app, its browser-process handler hears OnContextInitialized
 // once the event loop runs.
 bool CefInitialize(const CefMainArgs &args, const CefSettings &settings, CefRefPtr<CefApp> application,

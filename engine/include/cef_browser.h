@@ -68,7 +68,9 @@ public:
 class CefBrowserHost : public virtual CefBaseRefCounted {
 public:
     // Requests a browser; returns at once. The browser is reported later to the
-    // client's OnAfterCreated. An empty url loads nothing.
+    // client's OnAfterCreated. An empty url loads nothing. Without a running
+    // engine it returns false, and a plain notice that names the address and
+    // why stands where the browser's window was to be.
     static bool CreateBrowser(const CefWindowInfo &window_info, CefRefPtr<CefClient> client, const CefString &url,
                               const CefBrowserSettings &settings, CefRefPtr<CefDictionaryValue> extra_info,
                               CefRefPtr<CefRequestContext> request_context);

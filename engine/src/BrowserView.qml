@@ -40,11 +40,37 @@ WebEngineView {
         request.accepted = true;
         request.dialogReject();
     }
-    onNewViewRequested: {
+    onNewViewRequested: requestPopup(request.destination, request.requestedUrl, request.userInitiated,
+                                     adopting => request.openIn(adopting))
+
+    // Asks the engine about a pop-up; adopt(view) puts it into the view the
+    // engine made for it, when it made one.
+    function requestPopup(destination, target, userInitiated, adopt) {
         adoptingView = null;
-        popupRequested(request.destination, request.requestedUrl, request.userInitiated);
+        popupRequested(destination, target, userInitiated);
         if (adoptingView)
-            request.openIn(adoptingView);
+            adopt(adoptingView);
         adoptingView = null;
+    }
+
+    // Tells the engine that the page's process died (RendererRecovery).
+    signal rendererDied(int status, int exitCode)
+    onRenderProcessTerminated: rendererDied(terminationStatus, exitCode)
+
+    // A script opens no window unless the user is interacting with the page;
+    // the page script reports what it asked for instead (popup_requests.js).
+    settings.javascriptCanOpenWindows: false
+    userScripts: [
+        WebEngineScript {
+            sourceUrl: "qrc:/engine/popup_requests.js"
+            injectionPoint: WebEngineScript.DocumentCreation
+            worldId: WebEngineScript.MainWorld
+            runOnSubframes: true
+        }
+    ]
+    onJavaScriptConsoleMessage: {
+        const report = /^\u2063pop-up request (\d) (.*)$/.exec(message);
+        if (report)
+            requestPopup(Number(report[1]), report[2], false, adopting => adopting.url = report[2]);
     }
 }

@@ -8,7 +8,9 @@
 
 #include "cef_task.h"
 #include "own_window.h"
+#include "renderer_recovery.h"
 #include "runtime.h"
+#include "unavailable_notice.h"
 #include "views_impl.h"
 
 namespace engine {
@@ -131,7 +133,10 @@ void BrowserImpl::createView()
     if (view_ || !runtime || closeState_ == CloseState::Closed)
         return;
     view_ = runtime->createPageView();
+    if (!view_)
+        return;
     new PageEvents(this, view_);
+    new RendererRecovery(view_);
 }
 
 void BrowserImpl::placeAsChild(HWND parent, const QRect &rect, bool visible)
@@ -354,11 +359,16 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo &windowInfo, CefRefPtr<Ce
                                    CefRefPtr<CefRequestContext>)
 {
     CefRefPtr<engine::BrowserImpl> browser = engine::BrowserImpl::create(client);
-    if (!browser)
+    if (!browser) {
+        engine::UnavailableNotice::show(windowInfo, engine::toQString(url), engine::Runtime::failure());
         return false;
+    }
     CefPostTask(TID_UI, CefCreateClosureTask([browser, windowInfo, url] {
                     browser->createView();
-                    if (windowInfo.parent_window && (windowInfo.style & WS_CHILD)) {
+                    if (!browser->view()) {
+                        engine::UnavailableNotice::show(windowInfo, engine::toQString(url),
+                                                        QStringLiteral("its page view cannot be made"));
+                    } else if (windowInfo.parent_window && (windowInfo.style & WS_CHILD)) {
                         browser->placeAsChild(windowInfo.parent_window,
                                               QRect(windowInfo.x, windowInfo.y, windowInfo.width, windowInfo.height),
                                               windowInfo.style & WS_VISIBLE);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -16,9 +17,12 @@
 #include <algorithm>
 
 #include "browser_impl.h"
+#include "certificate_store.h"
 #include "cef_logging.h"
 #include "cef_task.h"
 #include "logging_settings.h"
+#include "unavailable_notice.h"
+#include "user_environment.h"
 #include "views_impl.h"
 
 // Resources of a static library must be registered by name, outside any namespace.
@@ -47,12 +51,18 @@ bool openGlIsSoftwareOnly()
     return devices.isEmpty() && !QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
 }
 
+const QUrl kPageView(QStringLiteral("qrc:/engine/BrowserView.qml"));
+
 // The web engine must be set up before the application object exists, and
 // Qt Quick must not write its QML and shader caches under the home directory.
+// The variables set here are read while the application object is made (the
+// OpenGL choice) and at the QML engine's first compile (the cache switch);
+// the engine takes the user's environment back once it has started.
 void prepareBeforeApplication()
 {
+    UserEnvironment::remember();
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
     qputenv("QML_DISABLE_DISK_CACHE", "1");
-    qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") && openGlIsSoftwareOnly()) {
         qputenv("QT_XCB_GL_INTEGRATION", "none");
         return;  // nothing to share without OpenGL; initialize() would only warn
@@ -61,20 +71,25 @@ void prepareBeforeApplication()
 }
 Q_CONSTRUCTOR_FUNCTION(prepareBeforeApplication)
 
+QString g_failure = QStringLiteral("the web engine was not started");
+
 // The engine aborts the whole process when its helper or data files are missing,
-// so look for them first.
-bool engineInstalled()
+// so look for them first. What is missing, or nothing.
+QString missingEnginePart()
 {
     QString helper = qEnvironmentVariable("QTWEBENGINE_PROCESS_PATH");
     if (helper.isEmpty())
         helper = QLibraryInfo::location(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
     const QFileInfo helperInfo(helper);
     if (!helperInfo.isFile() || !helperInfo.isExecutable())
-        return false;
+        return QStringLiteral("its helper program %1 is missing").arg(helper);
     QString resources = qEnvironmentVariable("QTWEBENGINE_RESOURCES_PATH");
     if (resources.isEmpty())
         resources = QLibraryInfo::location(QLibraryInfo::DataPath) + QStringLiteral("/resources");
-    return QFileInfo(resources + QStringLiteral("/qtwebengine_resources.pak")).isFile();
+    const QString pak = resources + QStringLiteral("/qtwebengine_resources.pak");
+    if (!QFileInfo(pak).isFile())
+        return QStringLiteral("its resource file %1 is missing").arg(pak);
+    return QString();
 }
 
 // The switches the engine sees. Argument 1 is the program's page address and is
@@ -106,19 +121,57 @@ Runtime *Runtime::instance()
     return g_runtime;
 }
 
+QString Runtime::failure()
+{
+    return g_failure;
+}
+
 bool Runtime::start(const CefSettings &settings)
 {
     if (g_state != State::NotStarted || !QCoreApplication::instance() || !CefCurrentlyOn(TID_UI))
         return false;
     cef_set_log_min_severity(settings.log_severity);
-    if (!engineInstalled()) {
-        cef_log(__FILE__, __LINE__, LOGGING_ERROR, "The web engine's helper process or resources are missing.");
-        return false;
+    const bool started = launch(settings);
+    // Whatever was to read the variables set for the engine has read them now.
+    UserEnvironment::restore();
+    if (!started) {
+        const QByteArray message = "The web engine is not available: " + g_failure.toUtf8();
+        cef_log(__FILE__, __LINE__, LOGGING_ERROR, message.constData());
     }
+    return started;
+}
+
+bool Runtime::launch(const CefSettings &settings)
+{
+    g_failure = missingEnginePart();
+    if (!g_failure.isEmpty())
+        return false;
     if (settings.log_severity == LOGSEVERITY_DISABLE)
         QLoggingCategory::setFilterRules(QStringLiteral("js=false\nqt.webengine*=false"));
+    auto *runtime = new Runtime;
+    // Compiled before the engine starts, so that a broken installation of the
+    // engine's QML module is found here and not by every page view.
+    QQmlComponent pageView(runtime->qml_, kPageView);
+    if (!pageView.isReady()) {
+        const QList<QQmlError> errors = pageView.errors();
+        g_failure = QStringLiteral("its page view cannot be made: %1")
+                        .arg(errors.isEmpty() ? pageView.errorString() : errors.first().toString());
+        delete runtime;
+        return false;
+    }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineSwitches(settings));
-    g_runtime = new Runtime(settings);
+    runtime->startEngine(settings);
+    // The first task once the program's start-up code has run: the page the
+    // program asks for first loads meanwhile.
+    CefPostTask(TID_UI, CefCreateClosureTask([] {
+                    if (Runtime *running = Runtime::instance()) {
+                        QQuickView *view = running->createPageView();
+                        if (view)
+                            CertificateStore::openInMemory(view);
+                        delete view;
+                    }
+                }));
+    g_runtime = runtime;
     g_state = State::Running;
     return true;
 }
@@ -140,9 +193,14 @@ void Runtime::releaseEngineWindow(QWindow *window)
         g_runtime->releasedEngineWindows_ << window;
 }
 
-Runtime::Runtime(const CefSettings &settings)
+Runtime::Runtime()
 {
     initEngineResources();
+    qml_ = new QQmlEngine(this);
+}
+
+void Runtime::startEngine(const CefSettings &settings)
+{
     profile_ = new QQuickWebEngineProfile(this);
     const CefString cachePath = settings.cache_path.empty() ? settings.root_cache_path : settings.cache_path;
     if (!cachePath.empty()) {
@@ -152,7 +210,6 @@ Runtime::Runtime(const CefSettings &settings)
         profile_->setCachePath(path);
         profile_->setOffTheRecord(false);
     }
-    qml_ = new QQmlEngine(this);
     qml_->rootContext()->setContextProperty(QStringLiteral("engineProfile"), profile_);
 }
 
@@ -193,7 +250,11 @@ QQuickView *Runtime::createPageView()
 {
     auto *view = new QQuickView(qml_, nullptr);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->setSource(QUrl(QStringLiteral("qrc:/engine/BrowserView.qml")));
+    view->setSource(kPageView);
+    if (view->status() != QQuickView::Ready || !view->rootObject()) {
+        delete view;
+        return nullptr;
+    }
     return view;
 }
 
@@ -237,6 +298,7 @@ bool CefInitialize(const CefMainArgs &, const CefSettings &settings, CefRefPtr<C
 void CefShutdown()
 {
     engine::Runtime::shutdown();
+    engine::UnavailableNotice::closeAll();
 }
 
 void CefQuitMessageLoop()

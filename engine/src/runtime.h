@@ -27,6 +27,8 @@ public:
     static Runtime *instance();
 
     static bool start(const CefSettings &settings);
+    // Why the engine is not running, in a few words.
+    static QString failure();
     static void shutdown();
     // Takes a window the engine opened inside a page view (a drop-down list) out
     // of the view that is about to go, hidden; the engine deletes it itself.
@@ -41,9 +43,11 @@ public:
     void remove(WindowImpl *window);
 
 private:
-    explicit Runtime(const CefSettings &settings);
+    Runtime();
     ~Runtime() override;
 
+    static bool launch(const CefSettings &settings);
+    void startEngine(const CefSettings &settings);
     void waitForEngineWindows();
 
     QQuickWebEngineProfile *profile_ = nullptr;

@@ -137,8 +137,9 @@ void ProgramRun::prepareSandbox()
     }
     marker_ = QLatin1String(runMarker) + QLatin1Char('=') + sandbox_.path();
 
+    // The shell's own environment as it was given to it, before the shell adds anything.
     const QByteArray record = "#!/bin/sh\necho \"$0 $*\" >> '" + dir.filePath(QStringLiteral("external-starts")).toUtf8()
-        + "'\n";
+        + "'\ncat /proc/$$/environ > '" + dir.filePath(QStringLiteral("opener-environment")).toUtf8() + "'\n";
     for (const char *name : desktopOpeners) {
         QFile opener(dir.filePath(QStringLiteral("openers/") + QLatin1String(name)));
         opener.open(QIODevice::WriteOnly);
@@ -160,7 +161,25 @@ QProcessEnvironment ProgramRun::environment() const
     env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("openers")) + QLatin1Char(':') + env.value("PATH"));
     env.insert(QStringLiteral("BROWSER"), dir.filePath(QStringLiteral("openers/browser")));
     env.insert(QLatin1String(runMarker), sandbox_.path());
+    env.insert(extraEnvironment_);
     return env;
+}
+
+void ProgramRun::setEnvironmentVariable(const QString &name, const QString &value)
+{
+    extraEnvironment_.insert(name, value);
+}
+
+void ProgramRun::expectStandardError(const QString &pattern)
+{
+    expectedErrors_ << QRegularExpression(QRegularExpression::anchoredPattern(pattern));
+}
+
+QStringList ProgramRun::startEnvironment() const
+{
+    QStringList variables = environment().toStringList();
+    variables.sort();
+    return variables;
 }
 
 QString ProgramRun::devToolsSwitch()
@@ -285,6 +304,40 @@ bool ProgramRun::storedChoice() const
     return file.open(QIODevice::ReadOnly) && file.readAll().contains("VideoActivePopup=true");
 }
 
+QString ProgramRun::contactPicture() const
+{
+    // The pictures in the row under the browser area, left to right: LINE, QQ, telephone, WeChat.
+    QList<ChildWindow> children = childWindows(dialog_);
+    const auto area = std::max_element(children.begin(), children.end(), [](const ChildWindow &a, const ChildWindow &b) {
+        return a.geometry.width() * a.geometry.height() < b.geometry.width() * b.geometry.height();
+    });
+    if (area == children.end())
+        return QString();
+    const int rowTop = area->geometry.bottom();
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [rowTop](const ChildWindow &child) { return child.geometry.top() < rowTop; }),
+                   children.end());
+    std::sort(children.begin(), children.end(),
+              [](const ChildWindow &a, const ChildWindow &b) { return a.geometry.x() < b.geometry.x(); });
+    return children.value(1).id;
+}
+
+QString ProgramRun::useContactLink(int boundMs)
+{
+    const QString picture = contactPicture();
+    if (picture.isEmpty())
+        return QStringLiteral("no QQ picture");
+    // The picture is centred in its label, near the top.
+    const QList<ChildWindow> siblings = childWindows(dialog_);
+    const auto label = std::find_if(siblings.begin(), siblings.end(),
+                                    [&picture](const ChildWindow &child) { return child.id == picture; });
+    if (!click(picture, label->geometry.width() / 2, 60))
+        return QStringLiteral("could not click the QQ picture");
+    if (!QTest::qWaitFor([this] { return !externalStarts().isEmpty(); }, boundMs))
+        return QStringLiteral("no desktop opener started %1 ms after the click").arg(boundMs);
+    return QString();
+}
+
 QString ProgramRun::useCheckBox(int boundMs)
 {
     const bool before = storedChoice();
@@ -323,6 +376,24 @@ QStringList ProgramRun::windowsInPage() const
     return windows;
 }
 
+QImage ProgramRun::browserImage() const
+{
+    QByteArray png;
+    const QString window = browserWindow();
+    if (window.isEmpty() || runTool(QStringLiteral("import"), {"-window", window, "png:-"}, &png) != 0)
+        return QImage();
+    return QImage::fromData(png, "PNG");
+}
+
+QString ProgramRun::browserWindowName() const
+{
+    QByteArray name;
+    const QString window = browserWindow();
+    if (window.isEmpty() || runTool(QStringLiteral("xdotool"), {"getwindowname", window}, &name) != 0)
+        return QString();
+    return QString::fromUtf8(name).trimmed();
+}
+
 QList<qint64> ProgramRun::helperProcesses() const
 {
     QList<qint64> helpers;
@@ -344,6 +415,20 @@ QByteArray ProgramRun::externalStarts() const
 {
     QFile record(QDir(sandbox_.path()).filePath(QStringLiteral("external-starts")));
     return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+}
+
+QStringList ProgramRun::openerEnvironment() const
+{
+    QFile record(QDir(sandbox_.path()).filePath(QStringLiteral("opener-environment")));
+    if (!record.open(QIODevice::ReadOnly))
+        return {};
+    QStringList variables;
+    for (const QByteArray &variable : record.readAll().split('\0')) {
+        if (!variable.isEmpty())
+            variables << QString::fromLocal8Bit(variable);
+    }
+    variables.sort();
+    return variables;
 }
 
 bool ProgramRun::requestClose()
@@ -373,7 +458,9 @@ QString ProgramRun::checkCleanExit(int boundMs)
     // The engine's notice that the DevTools switch was followed is expected.
     for (const QString &line : lines(standardError())) {
         if (!line.startsWith(QLatin1String("DevTools listening on ws://127.0.0.1:"))
-            && !line.startsWith(QLatin1String("Remote debugging server started successfully.")))
+            && !line.startsWith(QLatin1String("Remote debugging server started successfully."))
+            && std::none_of(expectedErrors_.begin(), expectedErrors_.end(),
+                            [&line](const QRegularExpression &expected) { return expected.match(line).hasMatch(); }))
             faults << QStringLiteral("stderr: ") + line.left(300);
     }
     // Helpers notice the end of the program on their own; give them a moment.

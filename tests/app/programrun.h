@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -37,6 +39,11 @@ public:
     // Kills a program that is still running, so a failed test leaves nothing behind.
     ~ProgramRun() override;
 
+    // Adds a variable to the environment the program is started with.
+    void setEnvironmentVariable(const QString &name, const QString &value);
+    // The environment the program is started with, as NAME=VALUE lines in order.
+    QStringList startEnvironment() const;
+
     // Starts the program with these arguments, then the DevTools switch (after
     // the address, where the program passes switches on to the engine).
     bool start(const QStringList &arguments);
@@ -60,6 +67,9 @@ public:
     // Clicks the copy-link button and closes the confirmation box, found by its title.
     // Empty when the box showed within boundMs and went away again; otherwise what went wrong.
     QString useCopyButton(int boundMs = 10000, const QString &boxTitle = QStringLiteral("提示"));
+    // Clicks the QQ picture, a link the dialog hands to the desktop. Empty when
+    // a desktop opener was started within boundMs.
+    QString useContactLink(int boundMs = 10000);
     // Clicks the "do not pop up again" box. Empty when the stored choice beside
     // the executable flipped within boundMs.
     QString useCheckBox(int boundMs = 10000);
@@ -67,16 +77,26 @@ public:
     bool clickIntoPage(int x, int y, int button = 1);
     // Windows the engine opened inside the browser's window (a drop-down list's pop-up).
     QStringList windowsInPage() const;
+    // What the browser area shows, and the name of the window there.
+    QImage browserImage() const;
+    QString browserWindowName() const;
 
     // Processes started by the program (not the program itself) that are still alive.
     QList<qint64> helperProcesses() const;
     // What the fake desktop openers and browsers wrote down; empty when none ran.
     QByteArray externalStarts() const;
+    // The environment the last of them got, as NAME=VALUE lines in order.
+    QStringList openerEnvironment() const;
+
+    // Lines the program may write on stderr without that being a fault (a
+    // regular expression for the whole line).
+    void expectStandardError(const QString &pattern);
 
     // Asks the dialog to close as a window manager's close button does.
     bool requestClose();
     // Waits for the program's end and checks it: exit 0 within boundMs, nothing
-    // on stderr but the DevTools notice, and no helper process left. Empty when
+    // on stderr but the DevTools notice and the expected lines, and no helper
+    // process left. Empty when
     // all holds; otherwise what went wrong.
     QString checkCleanExit(int boundMs = 5000);
     // Both of the above.
@@ -96,11 +116,14 @@ private:
     QString findTopLevel(const QString &title) const;
     QString browserWindow() const;
     QString contactPanelControl(bool checkBox) const;
+    QString contactPicture() const;
     bool storedChoice() const;
 
     QTemporaryDir sandbox_;
     QString executable_;
     QString marker_; // the run's entry in its processes' environment
+    QProcessEnvironment extraEnvironment_;
+    QList<QRegularExpression> expectedErrors_;
     quint16 devToolsPort_ = 0;
     QProcess process_;
     QByteArray stderr_;

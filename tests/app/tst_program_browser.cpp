@@ -17,6 +17,7 @@ private slots:
     void newWindowLoadsInSameBrowser();
     void emptyAddressShowsEmptyBrowser();
     void nonAsciiAddressReachesBrowserIntact();
+    void resourceAddressGivenByUserIsShown();
     void closingExitsPromptlyAndCleanly();
 
 private:
@@ -125,6 +126,18 @@ void ProgramBrowserTest::nonAsciiAddressReachesBrowserIntact()
     QVERIFY2(waitForRequest(encodedPath), qPrintable(server_.requests().join(' ')));
     QTRY_COMPARE_WITH_TIMEOUT(run.pageUrls(), QStringList{server_.url(encodedPath).toString(QUrl::FullyEncoded)},
                               20000);
+    QCOMPARE(run.closeCleanly(), QString());
+}
+
+void ProgramBrowserTest::resourceAddressGivenByUserIsShown()
+{
+    // Pages may not open the program's own resources; its user may.
+    const QString address = QStringLiteral("qrc:/src/ico64.png");
+    ProgramRun run;
+    QVERIFY(run.start({address}));
+    QVERIFY(!run.waitForDialog().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(run.pageUrls(), QStringList{address}, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(run.pages().value(0).title.contains(QLatin1String("ico64.png")), 10000);
     QCOMPARE(run.closeCleanly(), QString());
 }
 

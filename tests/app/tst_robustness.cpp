@@ -2,11 +2,14 @@
 // something it was not asked to run, or stops answering its user.
 
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <functional>
 
 #include "programrun.h"
 #include "testserver.h"
@@ -32,6 +35,76 @@ bool processGone(qint64 pid)
     return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
 }
 
+// The run's page renderers: helpers that another helper (the engine's zygote) started.
+QList<qint64> renderersOf(const ProgramRun &run)
+{
+    const QList<qint64> helpers = run.helperProcesses();
+    QList<qint64> renderers;
+    for (const qint64 helper : helpers) {
+        if (helpers.contains(parentOf(helper)))
+            renderers << helper;
+    }
+    return renderers;
+}
+
+// Memory the process wrote and holds alone (its heap, mostly), in MiB.
+qint64 privateDirtyMiB(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Private_Dirty:"))
+            return line.simplified().split(' ').value(1).toLongLong() / 1024;
+    }
+    return 0;
+}
+
+// Every file and directory under dir, with what it holds and when it last changed.
+QStringList snapshot(const QString &dir)
+{
+    QStringList entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile file(info.filePath());
+        const QByteArray content = info.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        entries << QStringLiteral("%1 %2 %3")
+                       .arg(info.filePath(), QString::number(info.lastModified().toMSecsSinceEpoch()),
+                            QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+    }
+    entries.sort();
+    return entries;
+}
+
+// The colour of the test's pages that tell whether they are shown.
+const QColor kPageColour(0x88, 0xcc, 0x88);
+
+int pixelsLike(const QImage &image, const std::function<bool(QColor)> &like)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += like(image.pixelColor(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
+// Dark text on white, and nothing of the page.
+QString plainMessageShown(const QImage &image)
+{
+    if (image.isNull())
+        return QStringLiteral("no picture of the browser area");
+    const int all = image.width() * image.height();
+    const int page = pixelsLike(image, [](QColor c) { return c == kPageColour; });
+    const int white = pixelsLike(image, [](QColor c) { return c.lightness() > 250; });
+    const int dark = pixelsLike(image, [](QColor c) { return c.lightness() < 100; });
+    if (page > 0 || white < all / 2 || dark == 0)
+        return QStringLiteral("%1 page, %2 white, %3 dark pixels of %4").arg(page).arg(white).arg(dark).arg(all);
+    return QString();
+}
+
 }  // namespace
 
 class RobustnessTest : public QObject {
@@ -44,14 +117,22 @@ private slots:
     void errorPageForHugeAddressIsShortened();
     void popupThatWouldBlankPageIsIgnored_data();
     void popupThatWouldBlankPageIsIgnored();
-    void thousandPopupsLeaveOneBrowser();
+    void popupFloodSettlesOnLastTarget_data();
+    void popupFloodSettlesOnLastTarget();
+    void startedProgramsGetUsersEnvironment_data();
+    void startedProgramsGetUsersEnvironment();
+    void unavailableEngineIsShownInBrowserArea_data();
+    void unavailableEngineIsShownInBrowserArea();
     void exitsInEveryState_data();
     void exitsInEveryState();
     void exitsWithDropDownListOpen();
     void pageAskingForEngineUiIsAnsweredQuietly_data();
     void pageAskingForEngineUiIsAnsweredQuietly();
     void fiftyStartCloseCycles();
-    void crashedPageLeavesDialogWorking();
+    void httpsLeavesHomeAsItWas_data();
+    void httpsLeavesHomeAsItWas();
+    void deadRendererBringsPageBackOnce_data();
+    void deadRendererBringsPageBackOnce();
     void hungPageLeavesDialogResponsive();
 
 private:
@@ -73,6 +154,7 @@ private:
     }
 
     TestServer server_;
+    TestServer tlsServer_;
     quint16 closedPort_ = 0;
     QTemporaryDir scratch_;
     QString prefixMarker_;
@@ -82,6 +164,7 @@ private:
 void RobustnessTest::initTestCase()
 {
     QVERIFY(server_.start());
+    QVERIFY(tlsServer_.startTls());
     QVERIFY(scratch_.isValid());
     closedPort_ = TestServer::closedPort();
 
@@ -109,7 +192,17 @@ void RobustnessTest::initTestCase()
     // The server writes the content type as given, so a header can ride along.
     server_.setPage("/login", "<script>fetch('/answered/login')</script>", 401,
                     "text/html\r\nWWW-Authenticate: Basic realm=\"test\"");
-    server_.setPage("/many", "<title>Many</title><script>for (let i = 0; i < 1000; ++i) window.open('/target?' + i)</script>");
+    for (int i = 0; i < 1000; ++i)
+        server_.setPage(QStringLiteral("/t%1").arg(i), QStringLiteral("<title>t%1</title>").arg(i).toUtf8());
+    // Calls home while it lives, so that the test knows it is there.
+    const QByteArray alive = "<body style='background:" + kPageColour.name().toLatin1() + "'><h1>Alive</h1>"
+                             "<script>let n = 0; setInterval(() => fetch('/alive?' + n++), 100)</script>";
+    server_.setPage("/alive", "<title>Alive</title>" + alive);
+    server_.setPage("/fetch-https", "<script>fetch('" + tlsServer_.url("/").toEncoded()
+                                        + "').catch(() => fetch('/fetched'))</script>");
+    server_.setPage("/alive-hog", "<title>Hog</title>" + alive
+                                      + "<script>const kept = []; setTimeout(() => { while (true) "
+                                        "kept.push(new Array(100000).fill(kept.length)) }, 300)</script>");
 }
 
 void RobustnessTest::badAddressLeavesDialogWorking_data()
@@ -179,6 +272,8 @@ void RobustnessTest::popupThatWouldBlankPageIsIgnored_data()
     QTest::newRow("blank page") << "'about:blank'";
     QTest::newRow("javascript") << "'javascript:\"blanked\"'";
     QTest::newRow("javascript, odd case and blanks") << "' \\tJavaScript:\"blanked\"'";
+    // The program's compiled-in resources are not a page's to show.
+    QTest::newRow("program resource") << "'qrc:/engine/BrowserView.qml'";
 }
 
 void RobustnessTest::popupThatWouldBlankPageIsIgnored()
@@ -206,15 +301,114 @@ void RobustnessTest::popupThatWouldBlankPageIsIgnored()
     QCOMPARE(run.closeCleanly(), QString());
 }
 
-void RobustnessTest::thousandPopupsLeaveOneBrowser()
+void RobustnessTest::popupFloodSettlesOnLastTarget_data()
 {
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("10") << 10;
+    QTest::newRow("100") << 100;
+    QTest::newRow("1000") << 1000;
+}
+
+void RobustnessTest::popupFloodSettlesOnLastTarget()
+{
+    QFETCH(int, count);
+
+    const QString path = QStringLiteral("/flood/%1").arg(count);
+    server_.setPage(path, QStringLiteral("<title>Flood</title><script>onload = () => {"
+                                         " for (let i = 0; i < %1; ++i) window.open('/t' + i) }</script>")
+                              .arg(count)
+                              .toUtf8());
     ProgramRun run;
-    QVERIFY(startOn(run, "/many"));
-    // Each pop-up's target loads in the one browser; the last one stays.
-    QTRY_COMPARE_WITH_TIMEOUT(run.pageUrls(), QStringList{server_.url("/target?999").toString()}, 60000);
+    QVERIFY(startOn(run, path));
+    // Each pop-up's target loads in the one browser; the last one stays. The
+    // bounds are generous: it takes a fraction of a second, where it used to
+    // take a second per hundred, and a thousand never settled.
+    const QString last = QStringLiteral("t%1").arg(count - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(run.pages().value(0).title, last, 20000);
+    QCOMPARE(run.pageUrls(), QStringList{server_.url("/t" + QString::number(count - 1)).toString()});
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
+    // A page made and dropped for every request kept ~0.4 MB each in the renderer.
+    for (const qint64 renderer : renderersOf(run))
+        QVERIFY2(privateDirtyMiB(renderer) < 150, qPrintable(QString::number(privateDirtyMiB(renderer))));
     QCOMPARE(run.useCopyButton(1000), QString());
     QCOMPARE(run.closeCleanly(), QString());
+}
+
+void RobustnessTest::startedProgramsGetUsersEnvironment_data()
+{
+    QTest::addColumn<bool>("switchAfterAddress");
+    QTest::addColumn<QString>("userFlags"); // the user's own QTWEBENGINE_CHROMIUM_FLAGS, if any
+
+    QTest::newRow("address alone") << false << QString();
+    QTest::newRow("engine switch after the address") << true << QString();
+    QTest::newRow("user's own engine switches") << true << QStringLiteral("--mute-audio");
+}
+
+void RobustnessTest::startedProgramsGetUsersEnvironment()
+{
+    QFETCH(bool, switchAfterAddress);
+    QFETCH(QString, userFlags);
+
+    ProgramRun run;
+    if (!userFlags.isEmpty())
+        run.setEnvironmentVariable(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), userFlags);
+    const int before = server_.requests().size();
+    const QStringList arguments{server_.url("/alive").toString()};
+    QVERIFY(switchAfterAddress ? run.start(arguments) : run.startWithoutDevTools(arguments));
+    QVERIFY(!run.waitForDialog().isEmpty());
+    QVERIFY(requestedSince(before, "/alive?1"));
+    // The QQ picture's link goes to the desktop's opener, a stub that writes down its environment.
+    QCOMPARE(run.useContactLink(), QString());
+    QCOMPARE(run.openerEnvironment(), run.startEnvironment());
+    QCOMPARE(run.closeCleanly(), QString());
+}
+
+void RobustnessTest::unavailableEngineIsShownInBrowserArea_data()
+{
+    QTest::addColumn<QString>("variable"); // set in the program's environment
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("helper program missing")
+        << "QTWEBENGINE_PROCESS_PATH" << "/nonexistent/QtWebEngineProcess"
+        << "its helper program /nonexistent/QtWebEngineProcess is missing";
+    // A module of the same name first on the QML import path stands in for a broken installation.
+    QTest::newRow("engine's QML module broken")
+        << "QML2_IMPORT_PATH" << scratch_.filePath("qml")
+        << "its page view cannot be made: qrc:/engine/BrowserView.qml:2:1: module \"QtWebEngine\" plugin \"missing\" not found";
+}
+
+void RobustnessTest::unavailableEngineIsShownInBrowserArea()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QFETCH(QString, reason);
+
+    QVERIFY(QDir(scratch_.path()).mkpath("qml/QtWebEngine"));
+    QFile module(scratch_.filePath("qml/QtWebEngine/qmldir"));
+    QVERIFY(module.open(QIODevice::WriteOnly));
+    module.write("module QtWebEngine\nplugin missing\n");
+    module.close();
+
+    const QString address = server_.url("/page?a=1&b=2").toString();
+    const QString notice = QStringLiteral("The page %1 cannot be shown: the web engine is not available (%2).")
+                               .arg(address, reason);
+    const int before = server_.requests().size();
+    ProgramRun run;
+    run.setEnvironmentVariable(variable, value);
+    run.expectStandardError(QRegularExpression::escape(QStringLiteral("VovovUvudi: ") + notice));
+    QVERIFY(run.startWithoutDevTools({address}));
+    QVERIFY(!run.waitForDialog().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(run.browserWindowName(), notice, 10000);
+    QCOMPARE(plainMessageShown(run.browserImage()), QString());
+    QCOMPARE(QString::fromUtf8(run.standardError()).split('\n', Qt::SkipEmptyParts),
+             QStringList{QStringLiteral("VovovUvudi: ") + notice});
+
+    QCOMPARE(run.useCopyButton(), QString());
+    QCOMPARE(run.useCheckBox(), QString());
+    QCOMPARE(run.closeCleanly(), QString());
+    QCOMPARE(server_.requests().mid(before), QStringList());
 }
 
 void RobustnessTest::exitsInEveryState_data()
@@ -315,23 +509,87 @@ void RobustnessTest::fiftyStartCloseCycles()
     qInfo("fifty cycles: %lld ms", clock.elapsed());
 }
 
-void RobustnessTest::crashedPageLeavesDialogWorking()
+void RobustnessTest::httpsLeavesHomeAsItWas_data()
 {
-    ProgramRun run;
-    QVERIFY(startOn(run, "/page"));
-    QTRY_COMPARE_WITH_TIMEOUT(run.pages().value(0).title, QStringLiteral("Page"), 20000);
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("userDatabase"); // the user has a certificate database of his own
 
-    // The page's renderer: a helper that another helper (the engine's zygote) started.
-    const QList<qint64> helpers = run.helperProcesses();
-    QList<qint64> renderers;
-    for (const qint64 helper : helpers) {
-        if (helpers.contains(parentOf(helper)))
-            renderers << helper;
+    const QString https = tlsServer_.url("/").toString();
+    QTest::newRow("https page") << https << false;
+    QTest::newRow("https request of an http page") << server_.url("/fetch-https").toString() << false;
+    QTest::newRow("https page, the user's own database") << https << true;
+}
+
+void RobustnessTest::httpsLeavesHomeAsItWas()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, userDatabase);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    if (userDatabase) {
+        const QString database = home.filePath(".pki/nssdb");
+        QVERIFY(QDir().mkpath(database));
+        QCOMPARE(QProcess::execute("certutil", {"-N", "-d", "sql:" + database, "--empty-password"}), 0);
     }
-    QVERIFY(!renderers.isEmpty());
-    for (const qint64 renderer : renderers)
-        QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
-    QTRY_VERIFY(std::all_of(renderers.begin(), renderers.end(), processGone));
+    const QStringList before = snapshot(home.path());
+    QCOMPARE(before.isEmpty(), !userDatabase);
+
+    const int requestsBefore = server_.requests().size();
+    ProgramRun run;
+    run.setEnvironmentVariable("HOME", home.path());
+    QVERIFY(run.start({address}));
+    QVERIFY(!run.waitForDialog().isEmpty());
+    if (address.startsWith("https:")) {
+        // The engine refuses the certificate, and the program shows its error page.
+        QTRY_VERIFY_WITH_TIMEOUT(run.pageUrls().value(0).startsWith("data:"), 20000);
+        QVERIFY(dataAddressContent(run.pageUrls().value(0)).contains("ERR_CERT_AUTHORITY_INVALID (-202)"));
+    } else {
+        QVERIFY(requestedSince(requestsBefore, "/fetched"));
+    }
+    QCOMPARE(run.closeCleanly(), QString());
+    QCOMPARE(snapshot(home.path()), before);
+}
+
+void RobustnessTest::deadRendererBringsPageBackOnce_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("switches"); // after the address
+    QTest::addColumn<int>("kills");           // 0: the page brings its process down itself
+
+    QTest::newRow("killed once") << "/alive" << QStringList() << 1;
+    QTest::newRow("killed twice") << "/alive" << QStringList() << 2;
+    // The script engine's heap is kept small, so the page runs out of it at once, each time it is loaded.
+    QTest::newRow("out of memory") << "/alive-hog" << QStringList{"--js-flags=--max-old-space-size=64"} << 0;
+}
+
+void RobustnessTest::deadRendererBringsPageBackOnce()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, switches);
+    QFETCH(int, kills);
+
+    ProgramRun run;
+    // What the script engine writes when the page runs out of memory.
+    run.expectStandardError(QStringLiteral(R"(<--- .* --->|\[\d+:0x[0-9a-f]+\] .*)"));
+    int before = server_.requests().size();
+    QVERIFY(run.start(QStringList{server_.url(path).toString()} + switches));
+    QVERIFY(!run.waitForDialog().isEmpty());
+    QVERIFY(requestedSince(before, kills ? QStringLiteral("/alive?1") : path));
+    for (int kill = 1; kill <= kills; ++kill) {
+        const QList<qint64> renderers = renderersOf(run);
+        QVERIFY(!renderers.isEmpty());
+        for (const qint64 renderer : renderers)
+            QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+        QTRY_VERIFY(std::all_of(renderers.begin(), renderers.end(), processGone));
+        before = server_.requests().size();
+        // After the first death the page is loaded again: it calls home anew.
+        if (kill == 1)
+            QVERIFY2(QTest::qWaitFor([&] { return server_.requests().mid(before).contains("/alive?1"); }, 10000),
+                     "the page did not come back");
+    }
+    if (kills != 1)
+        QTRY_COMPARE_WITH_TIMEOUT(plainMessageShown(run.browserImage()), QString(), 10000);
 
     QCOMPARE(run.useCopyButton(), QString());
     QCOMPARE(run.useCheckBox(), QString());

@@ -272,6 +272,9 @@ void TestSimpleHandler::popupTargetsThatWouldBlankThePage_data()
     QTest::newRow("script, tab inside the scheme") << "java\tscript:x" << false;
     QTest::newRow("page") << "http://127.0.0.1:8000/a.html" << true;
     QTest::newRow("page with script in its path") << "http://127.0.0.1:8000/javascript:x" << true;
+    QTest::newRow("program resource") << "qrc:/engine/BrowserView.qml" << false;
+    QTest::newRow("program resource, capitals and a tab") << " Q\tRC:/src/ico64.png" << false;
+    QTest::newRow("page with a resource address in its query") << "http://127.0.0.1:8000/?u=qrc:/x" << true;
 }
 
 void TestSimpleHandler::popupTargetsThatWouldBlankThePage()

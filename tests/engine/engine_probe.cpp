@@ -3,7 +3,7 @@
 // switches reached the engine. Driven by tst_engine_process.
 //
 // Environment: PROBE_URL (page to show), PROBE_TITLE (the page's title, which
-// tells it has loaded), PROBE_CLICK=1 (then click into the page), PROBE_HOLD=1
+// tells it has loaded; the probe then reports the address shown), PROBE_CLICK=1 (then click into the page), PROBE_HOLD=1
 // (then wait for a line on stdin before shutting down).
 
 #include <QApplication>
@@ -54,6 +54,7 @@ int main(int argc, char *argv[])
     client->onTitle = [&](const QString &title) {
         if (title != qEnvironmentVariable("PROBE_TITLE"))
             return;
+        report("url", RecordingClient::text(client->created.first()->GetMainFrame()->GetURL()));
         if (qEnvironmentVariableIntValue("PROBE_CLICK") && !clicked) {
             clicked = true;
             const QString window = QString::number(client->created.first()->GetHost()->GetWindowHandle());

@@ -1,10 +1,16 @@
 #include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
+#include <csignal>
+#include <functional>
 
 #include "browser_impl.h"
 #include "cef_app.h"
@@ -27,6 +33,46 @@ QWindow *windowWithHandle(HWND handle)
 QByteArray titled(const QByteArray &title, const QByteArray &body = QByteArray())
 {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+// Waits in a running event loop until done() holds, at most timeoutMs.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(20);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // pid (name) state ppid ...; the name may hold blanks and parentheses.
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+}
+
+// The engine's page processes: started by its zygote, which this process started.
+QList<qint64> renderers()
+{
+    QList<qint64> found;
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const qint64 pid = entry.toLongLong();
+        if (pid > 0 && parentOf(parentOf(pid)) == self)
+            found << pid;
+    }
+    return found;
 }
 
 // Runs script in the browser's page, as a page's own script would run.
@@ -66,6 +112,8 @@ private slots:
     void unknownSchemeStartsNothing();
     void addressWithoutSchemeIsWebAddress();
     void emptyAddressLoadsNothing();
+    void deadRendererReloadsOnceThenSaysWhy_data();
+    void deadRendererReloadsOnceThenSaysWhy();
 
 private:
     CefRefPtr<CefBrowser> open(const QString &url);
@@ -87,7 +135,8 @@ void BrowserEngineTest::initTestCase()
     QVERIFY(server_.start());
     server_.setPage("/hello", titled("Hello"));
     server_.setPage("/missing", titled("Not here", "custom 404 body"), 404);
-    server_.setPage("/opener", titled("Opener", "<a id='blank' href='/target' target='_blank'>new tab</a>"));
+    server_.setPage("/opener", titled("Opener", "<a id='blank' href='/target' target='_blank'"
+                                                " style='position:fixed;inset:0'>new tab</a>"));
     server_.setPage("/scheme", titled("Scheme", "<a href='tencent://AddContact/?uin=1' onclick='document.title=\"clicked\"'"
                                                 " style='position:fixed;inset:0'>qq</a>"));
     server_.setPage("/target", titled("Target"));
@@ -200,23 +249,28 @@ void BrowserEngineTest::stoppedLoadIsAborted()
 
 void BrowserEngineTest::popups_data()
 {
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<int>("disposition");
+    QTest::addColumn<QString>("script");     // run by the page, without the user
+    QTest::addColumn<bool>("click");         // then a real click on the link that fills the page
+    QTest::addColumn<int>("disposition");    // of the request; -1: none reaches the client
     QTest::addColumn<bool>("allow");
 
     const QString open = QStringLiteral("window.open('/target');");
     const QString blank = QStringLiteral("document.getElementById('blank').click();");
     const QString sized = QStringLiteral("window.open('/target', 'x', 'width=300,height=200');");
-    QTest::newRow("window.open, cancelled") << open << int(WOD_NEW_FOREGROUND_TAB) << false;
-    QTest::newRow("target=_blank, cancelled") << blank << int(WOD_NEW_FOREGROUND_TAB) << false;
-    QTest::newRow("sized window.open, cancelled") << sized << int(WOD_NEW_POPUP) << false;
-    QTest::newRow("window.open, allowed") << open << int(WOD_NEW_FOREGROUND_TAB) << true;
-    QTest::newRow("sized window.open, allowed") << sized << int(WOD_NEW_POPUP) << true;
+    QTest::newRow("window.open, cancelled") << open << false << int(WOD_NEW_FOREGROUND_TAB) << false;
+    QTest::newRow("target=_blank clicked, cancelled") << QString() << true << int(WOD_NEW_FOREGROUND_TAB) << false;
+    QTest::newRow("sized window.open, cancelled") << sized << false << int(WOD_NEW_POPUP) << false;
+    QTest::newRow("window.open, allowed") << open << false << int(WOD_NEW_FOREGROUND_TAB) << true;
+    QTest::newRow("target=_blank clicked, allowed") << QString() << true << int(WOD_NEW_FOREGROUND_TAB) << true;
+    QTest::newRow("sized window.open, allowed") << sized << false << int(WOD_NEW_POPUP) << true;
+    // As a browser's pop-up blocker does: only window.open() is reported.
+    QTest::newRow("target=_blank clicked by a script") << blank << false << -1 << true;
 }
 
 void BrowserEngineTest::popups()
 {
     QFETCH(QString, script);
+    QFETCH(bool, click);
     QFETCH(int, disposition);
     QFETCH(bool, allow);
 
@@ -225,23 +279,39 @@ void BrowserEngineTest::popups()
     QVERIFY(opener);
     QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Opener"), 10000);
     const int windowsBefore = QGuiApplication::topLevelWindows().size();
+    const auto targetLoaded = [this, before = server_.requests().count("/target")] {
+        return server_.requests().count("/target") > before;
+    };
 
+    if (click) {
+        const QString window = QString::number(opener->GetHost()->GetWindowHandle());
+        QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--window", window, "100", "100", "click", "1"}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(client_->popups.size(), 1, 10000);
+    }
     // The title set after the request tells that the script has run to its end.
-    runScript(opener, script + QStringLiteral("document.title = 'done';"));
+    runScript(opener, script + QStringLiteral("setTimeout(() => document.title = 'done', 100);"));
     QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("done"), 10000);
+    if (disposition < 0) {
+        QCOMPARE(client_->popups.size(), 0);
+        QCOMPARE(client_->created.size(), 1);
+        QVERIFY(!targetLoaded());
+        QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore);
+        return;
+    }
     QCOMPARE(client_->popups.size(), 1);
     QCOMPARE(client_->popups.first().disposition, disposition);
     QCOMPARE(client_->popups.first().target, server_.url("/target").toString());
+    QCOMPARE(client_->popups.first().userGesture, click);
     QVERIFY(client_->popups.first().opener->IsSame(opener));
 
     if (allow) {
         QTRY_COMPARE_WITH_TIMEOUT(client_->created.size(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(server_.requests().contains("/target"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(targetLoaded(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Target"), 10000);
         QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore + 1);
     } else {
         QCOMPARE(client_->created.size(), 1);
-        QVERIFY(!server_.requests().contains("/target"));
+        QVERIFY(!targetLoaded());
         QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore);
     }
 }
@@ -296,6 +366,46 @@ void BrowserEngineTest::emptyAddressLoadsNothing()
     QCOMPARE(RecordingClient::text(browser->GetMainFrame()->GetURL()), QString());
     browser->GetMainFrame()->LoadURL(CefString());
     QCOMPARE(RecordingClient::text(browser->GetMainFrame()->GetURL()), QString());
+}
+
+void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("killed") << int(SIGKILL) << "its process was killed";
+    QTest::newRow("crashed") << int(SIGSEGV) << "its process crashed";
+}
+
+void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, reason);
+
+    const QString pathAndQuery = QStringLiteral("/hello?a=1&b=2");
+    CefRefPtr<CefBrowser> browser = open(server_.url(pathAndQuery).toString());
+    QVERIFY(browser);
+    QVERIFY(waitUntil([this] { return client_->titles.contains("Hello"); }, 10000));
+    const auto loads = [this, pathAndQuery, before = server_.requests().count(pathAndQuery) - 1] {
+        return server_.requests().count(pathAndQuery) - before;
+    };
+    const auto kill = [signal] {
+        const QList<qint64> pages = renderers();
+        for (const qint64 page : pages)
+            ::kill(static_cast<pid_t>(page), signal);
+        return !pages.isEmpty();
+    };
+
+    QVERIFY(kill());
+    QVERIFY2(waitUntil([&loads] { return loads() == 2; }, 10000), "not loaded again");
+    QVERIFY(kill());
+    QVERIFY2(waitUntil([this] { return client_->titles.contains("Page stopped"); }, 10000), "no message");
+    const QString shown = QUrl::fromPercentEncoding(browser->GetMainFrame()->GetURL().ToString().c_str());
+    QVERIFY2(shown.contains(QStringLiteral("The page %1 stopped: %2.")
+                                .arg(server_.url("/hello?a=1").toString() + "&amp;b=2", reason)),
+             qPrintable(shown));
+    QCOMPARE(loads(), 2);
+    QVERIFY(client_->errors.isEmpty());
 }
 
 QTEST_MAIN(BrowserEngineTest)

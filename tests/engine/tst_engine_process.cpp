@@ -72,9 +72,11 @@ class EngineProcessTest : public QObject {
 private slots:
     void initTestCase();
     void shutdownAfterClickClosesBrowserAndExitsCleanly();
-    void startFailsWithoutHelperAndProcessGoesOn();
+    void startFailsWhenEngineIsBrokenAndProcessGoesOn_data();
+    void startFailsWhenEngineIsBrokenAndProcessGoesOn();
     void pageAddressIsNeverAnEngineSwitch();
     void browsingWritesNothingUnderHome();
+    void pageOutOfMemoryTwiceSaysSo();
 
 private:
     QProcessEnvironment environment(const QString &path) const
@@ -93,6 +95,8 @@ void EngineProcessTest::initTestCase()
     QFile::setPermissions(runtimeDir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(server_.start());
     server_.setPage("/page", "<title>Probe page</title><p>text</p>");
+    server_.setPage("/hog", "<title>Hog</title><script>const kept = [];"
+                            " while (true) kept.push(new Array(100000).fill(kept.length))</script>");
 }
 
 void EngineProcessTest::shutdownAfterClickClosesBrowserAndExitsCleanly()
@@ -108,10 +112,31 @@ void EngineProcessTest::shutdownAfterClickClosesBrowserAndExitsCleanly()
     QVERIFY2(run.errors.isEmpty(), run.errors.constData());
 }
 
-void EngineProcessTest::startFailsWithoutHelperAndProcessGoesOn()
+void EngineProcessTest::startFailsWhenEngineIsBrokenAndProcessGoesOn_data()
 {
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("helper program missing") << "QTWEBENGINE_PROCESS_PATH" << "/nonexistent/QtWebEngineProcess";
+    // A module of the same name first on the import path stands in for a broken installation.
+    QTest::newRow("engine's QML module broken") << "QML2_IMPORT_PATH" << "qml";
+}
+
+void EngineProcessTest::startFailsWhenEngineIsBrokenAndProcessGoesOn()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("qml/QtWebEngine"));
+    QFile module(dir.filePath("qml/QtWebEngine/qmldir"));
+    QVERIFY(module.open(QIODevice::WriteOnly));
+    module.write("module QtWebEngine\nplugin missing\n");
+    module.close();
+
     QProcessEnvironment env = environment("/page");
-    env.insert("QTWEBENGINE_PROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+    env.insert(variable, value.startsWith('/') ? value : dir.filePath(value));
     const ProbeRun run = runProbe(env);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
@@ -174,6 +199,20 @@ void EngineProcessTest::browsingWritesNothingUnderHome()
     while (it.hasNext())
         written << it.next();
     QVERIFY2(written.isEmpty(), qPrintable(written.join('\n')));
+}
+
+void EngineProcessTest::pageOutOfMemoryTwiceSaysSo()
+{
+    QProcessEnvironment env = environment("/hog?a=1&b=2");
+    env.insert("PROBE_TITLE", "Page stopped");
+    // A small heap for the page's scripts, which the page fills at once, each time it is loaded.
+    const ProbeRun run = runProbe(env, {"argument-1", "--js-flags=--max-old-space-size=64"});
+    QCOMPARE(run.exitCode, 0);
+    const QString shown = QUrl::fromPercentEncoding(run.value("url").toUtf8());
+    QVERIFY2(shown.startsWith("data:text/html"), qPrintable(shown));
+    const QString escaped = server_.url("/hog?a=1").toString() + "&amp;b=2";
+    QVERIFY2(shown.contains(QStringLiteral("The page %1 stopped: its process ran out of memory.").arg(escaped)),
+             qPrintable(shown));
 }
 
 QTEST_GUILESS_MAIN(EngineProcessTest)

@@ -1,6 +1,33 @@
 #include "testserver.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QSslSocket>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+
+void TestListener::useTls(const QSslCertificate &certificate, const QSslKey &key)
+{
+    certificate_ = certificate;
+    key_ = key;
+}
+
+void TestListener::incomingConnection(qintptr descriptor)
+{
+    if (certificate_.isNull()) {
+        QTcpServer::incomingConnection(descriptor);
+        return;
+    }
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setLocalCertificate(certificate_);
+    socket->setPrivateKey(key_);
+    socket->startServerEncryption();
+    addPendingConnection(socket);
+}
 
 TestServer::TestServer(QObject *parent) : QObject(parent)
 {
@@ -18,9 +45,32 @@ bool TestServer::start()
     return server_.listen(QHostAddress::LocalHost);
 }
 
+bool TestServer::startTls()
+{
+    QTemporaryDir dir;
+    const QString certificateFile = dir.filePath(QStringLiteral("certificate.pem"));
+    const QString keyFile = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+                   "-subj", "/CN=127.0.0.1", "-keyout", keyFile, "-out", certificateFile});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return false;
+    QFile certificate(certificateFile);
+    QFile key(keyFile);
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return false;
+    server_.useTls(QSslCertificate(certificate.readAll()), QSslKey(key.readAll(), QSsl::Ec));
+    tls_ = true;
+    return start();
+}
+
 QUrl TestServer::url(const QString &pathAndQuery) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(pathAndQuery));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(tls_ ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(server_.serverPort())
+                    .arg(pathAndQuery));
 }
 
 void TestServer::setPage(const QString &path, const QByteArray &body, int status, const QByteArray &contentType)

@@ -9,7 +9,25 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <QSslCertificate>
+#include <QSslKey>
+
 class QTcpSocket;
+
+// Accepts connections, over TLS once it has a certificate.
+class TestListener : public QTcpServer {
+    Q_OBJECT
+
+public:
+    void useTls(const QSslCertificate &certificate, const QSslKey &key);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    QSslCertificate certificate_;
+    QSslKey key_;
+};
 
 // A tiny HTTP server on 127.0.0.1 for the tests' pages. Paths without a page
 // answer 404; paths marked as hanging accept the request and never answer.
@@ -20,6 +38,9 @@ public:
     explicit TestServer(QObject *parent = nullptr);
 
     bool start();
+    // Serves HTTPS instead, with a self-signed certificate made now (by the
+    // openssl tool), which no browser trusts.
+    bool startTls();
     QUrl url(const QString &pathAndQuery) const;
     void setPage(const QString &path, const QByteArray &body, int status = 200,
                  const QByteArray &contentType = "text/html; charset=utf-8");
@@ -41,7 +62,8 @@ private:
     };
     void onReadyRead(QTcpSocket *socket);
 
-    QTcpServer server_;
+    TestListener server_;
+    bool tls_ = false;
     QHash<QString, Page> pages_;
     QStringList hanging_;
     QStringList requests_;

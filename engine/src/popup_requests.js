@@ -1,0 +1,65 @@
+// Runs in every frame of every page before the page's own scripts.
+//
+// The engine lets a page's script open a window only while the user is
+// interacting with the page. Otherwise every window.open() made a page in the
+// page's process, even when the browser's client then cancelled it, and a loop
+// of a thousand calls kept that process busy and half a gigabyte large for
+// minutes. Such a call is answered here instead, as a blocked pop-up (null),
+// and what it asked for goes to the engine through a marked console message;
+// the engine hands it to the client as a pop-up request, as it does for a
+// window the user asked for.
+(function () {
+    'use strict';
+    // Read by BrowserView.qml.
+    const marker = '\u2063pop-up request ';
+    // WebEngineView.NewViewDestination
+    const inTab = 1;
+    const inDialog = 2;
+    // What a page may ask for; other schemes stay refused, as the engine
+    // refuses them, unless the page itself has that scheme.
+    const schemes = ['http:', 'https:', 'ftp:', 'data:', 'blob:', 'about:', 'javascript:', location.protocol];
+
+    const open = window.open;
+    const report = console.debug.bind(console);
+    const userActivation = navigator.userActivation;
+
+    // A frame of this page's window tree with that name: window.open() then
+    // loads the address there instead of opening a window.
+    function hasFrameNamed(name, from, depth) {
+        let child = null;
+        try {
+            child = from.frames[name];
+        } catch (e) {
+            return false;
+        }
+        if (child && child.window === child)
+            return true;
+        if (depth === 0)
+            return false;
+        for (let i = 0; i < from.frames.length; ++i) {
+            if (hasFrameNamed(name, from.frames[i], depth - 1))
+                return true;
+        }
+        return false;
+    }
+
+    // Sizes, positions and bars ask for a small window; opener and referrer
+    // choices alone do not.
+    function destination(features) {
+        const keys = String(features).split(',').map(item => item.split('=')[0].trim().toLowerCase());
+        return keys.some(key => key && key !== 'noopener' && key !== 'noreferrer') ? inDialog : inTab;
+    }
+
+    window.open = function (url, name, features) {
+        const target = name === undefined ? '' : String(name);
+        const special = ['_self', '_top', '_parent'].includes(target.toLowerCase());
+        if ((userActivation && userActivation.isActive) || special
+            || (target && target !== '_blank' && hasFrameNamed(target, window.top, 8)))
+            return open.apply(this, arguments);
+        const text = url === undefined || url === null ? '' : String(url);
+        const address = text === '' ? 'about:blank' : new URL(text, document.baseURI).href;
+        if (schemes.includes(new URL(address).protocol))
+            report(marker + destination(features === undefined ? '' : features) + ' ' + address);
+        return null;
+    };
+})();
