@@ -11,35 +11,23 @@ WebEngineView {
 
     signal loadEvent(int status, int errorCode, string errorString, url address)
     signal popupRequested(int destination, url target, bool userInitiated)
+    signal hostRequest(string kind, QtObject request)
 
     profile: engineProfile
     settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
 
     onLoadingChanged: loadEvent(loadRequest.status, loadRequest.errorCode, loadRequest.errorString, loadRequest.url)
-    // The engine's stock dialogs and menus are built from Qt Quick modules this
-    // program does not ship; left to them, each request prints a component error
-    // and is declined. Declined here instead, quietly; only a page's "leave this
-    // page?" question is answered yes, so no page can keep the browser on it.
-    onJavaScriptDialogRequested: {
-        request.accepted = true;
-        if (request.type === JavaScriptDialogRequest.DialogTypeBeforeUnload)
-            request.dialogAccept();
-        else
-            request.dialogReject();
-    }
-    onContextMenuRequested: request.accepted = true
-    onFileDialogRequested: {
-        request.accepted = true;
-        request.dialogReject();
-    }
-    onColorDialogRequested: {
-        request.accepted = true;
-        request.dialogReject();
-    }
-    onAuthenticationDialogRequested: {
-        request.accepted = true;
-        request.dialogReject();
-    }
+    // What a page asks of its host goes to the engine's own dialogs and menus,
+    // which are widgets; the engine's stock ones are built from Qt Quick modules
+    // this program does not ship.
+    onJavaScriptDialogRequested: hostRequest("script", request)
+    onContextMenuRequested: hostRequest("menu", request)
+    onFileDialogRequested: hostRequest("file", request)
+    onColorDialogRequested: hostRequest("colour", request)
+    onAuthenticationDialogRequested: hostRequest("signin", request)
+    onFullScreenRequested: request.accept()
+    // This program asks nobody for these: the page hears no at once.
+    onFeaturePermissionRequested: grantFeaturePermission(securityOrigin, feature, false)
     onNewViewRequested: {
         adoptingView = null;
         popupRequested(request.destination, request.requestedUrl, request.userInitiated);

@@ -18,6 +18,7 @@
 #include "browser_impl.h"
 #include "cef_logging.h"
 #include "cef_task.h"
+#include "downloads.h"
 #include "logging_settings.h"
 #include "views_impl.h"
 
@@ -152,6 +153,7 @@ Runtime::Runtime(const CefSettings &settings)
         profile_->setCachePath(path);
         profile_->setOffTheRecord(false);
     }
+    new Downloads(profile_, this);
     qml_ = new QQmlEngine(this);
     qml_->rootContext()->setContextProperty(QStringLiteral("engineProfile"), profile_);
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+class QWidget;
+class QWindow;
+
+namespace engine {
+
+// The engine's dialogs and menus are widgets; a program without a widget
+// application object gets none, and its pages are answered no.
+bool canShowWidgets();
+
+// The top-level window a page's window lives in: the program's window.
+QWindow *topLevelWindowOf(QWindow *window);
+
+// The program's widget for that top-level window; null for a window of the
+// engine's own or of another program.
+QWidget *widgetFor(QWindow *topLevel);
+
+// Makes a top-level widget of the engine's belong to the program's window that
+// holds the page: a child of that window's widget (so it stays above it and is
+// centred on it), or transient for a window without one. It never keeps the
+// program running on its own.
+void placeOver(QWidget *widget, QWindow *pageWindow);
+
+}  // namespace engine
