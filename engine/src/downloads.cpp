@@ -98,6 +98,13 @@ Download::Download(QObject *item, const QString &folder, QObject *parent)
 {
     if (auto *view = qobject_cast<QQuickItem *>(item->property("view").value<QObject *>()))
         pageWindow_ = view->window();
+    // The question belongs to the page: when it goes first, so does the download.
+    if (pageWindow_) {
+        connect(pageWindow_, &QObject::destroyed, this, [this] {
+            if (saveDialog_)
+                deleteLater();
+        });
+    }
     connect(item, SIGNAL(stateChanged()), this, SLOT(onStateChanged()));
     connect(item, SIGNAL(receivedBytesChanged()), this, SLOT(onProgress()));
     connect(item, SIGNAL(totalBytesChanged()), this, SLOT(onProgress()));
@@ -111,8 +118,11 @@ Download::Download(QObject *item, const QString &folder, QObject *parent)
             onTargetChosen(target);
             return;
         }
-        if (item_)
+        // Cancelled before it began: nothing to show.
+        if (item_) {
+            item_->disconnect(this);
             QMetaObject::invokeMethod(item_, "cancel");
+        }
         deleteLater();
     });
     saveDialog_->show();
@@ -192,6 +202,9 @@ void Download::save()
 
 void Download::finish(const QString &text)
 {
+    // The end stands; what the engine reports afterwards (its counters reset) does not change it.
+    if (item_)
+        item_->disconnect(this);
     QDir(folder_).removeRecursively();
     if (saveDialog_) {
         // Failed before the user chose: nothing to save any more.
