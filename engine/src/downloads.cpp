@@ -125,7 +125,7 @@ Download::Download(QObject *item, const QString &folder, QObject *parent)
         }
         deleteLater();
     });
-    saveDialog_->show();
+    present(saveDialog_);
 }
 
 Download::~Download()

@@ -43,4 +43,10 @@ void placeOver(QWidget *widget, QWindow *pageWindow)
     widget->windowHandle()->setTransientParent(topLevel);
 }
 
+void present(QWidget *widget)
+{
+    widget->show();
+    widget->activateWindow();
+}
+
 }  // namespace engine

@@ -22,4 +22,7 @@ QWidget *widgetFor(QWindow *topLevel);
 // program running on its own.
 void placeOver(QWidget *widget, QWindow *pageWindow);
 
+// Shows a dialog placed that way and gives it the keyboard: the user answers it next.
+void present(QWidget *widget);
+
 }  // namespace engine

@@ -104,8 +104,7 @@ void PageHost::showDialog(QDialog *dialog)
     });
     // Not modal for the toolkit: a window blocked by a modal dialog ignores its
     // close button, and the program must close whatever a page asked.
-    dialog->show();
-    dialog->activateWindow();
+    present(dialog);
     updatePageInput();
 }
 

@@ -34,6 +34,9 @@ ScriptDialog::ScriptDialog(QObject *request, QWindow *pageWindow, bool offerSile
     if (kind == Prompt) {
         text_ = new QLineEdit(request->property("defaultText").toString(), this);
         fields()->addRow(text_);
+        setTabOrder(text_, buttons());
+        text_->selectAll();
+        text_->setFocus();
     }
     if (offerSilence) {
         silence_ = new QCheckBox(tr("Don't let this page show more dialogs"), this);

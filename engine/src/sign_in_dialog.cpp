@@ -41,6 +41,9 @@ SignInDialog::SignInDialog(QObject *request, QWindow *pageWindow)
     password_->setEchoMode(QLineEdit::Password);
     fields()->addRow(tr("User name:"), user_);
     fields()->addRow(tr("Password:"), password_);
+    setTabOrder(user_, password_);
+    setTabOrder(password_, buttons());
+    user_->setFocus();
 }
 
 void SignInDialog::answer(bool accepted)

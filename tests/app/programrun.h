@@ -34,6 +34,11 @@ public:
     // Kills a program that is still running, so a failed test leaves nothing behind.
     ~ProgramRun() override;
 
+    // Before the start: a variable of the program's environment (HOME, TMPDIR, ...)
+    // and the directory it starts in.
+    void setEnvironmentVariable(const QString &name, const QString &value);
+    void setWorkingDirectory(const QString &directory);
+
     // Starts the program with these arguments, then the DevTools switch (after
     // the address, where the program passes switches on to the engine).
     bool start(const QStringList &arguments);
@@ -48,6 +53,14 @@ public:
     QString dialog() const { return dialog_; }
     // The program's visible top-level windows.
     QStringList topLevelWindows() const;
+    // A visible top-level window of the program whose title matches; empty when none shows in time.
+    QString waitForWindow(const QString &titlePattern, int timeoutMs = 10000) const;
+    // Keys pressed (xdotool names, e.g. "Return", "ctrl+a") and text typed into
+    // the window that has the input focus, as a user would.
+    bool pressKeys(const QStringList &keys) const;
+    bool typeText(const QString &text) const;
+    // Every window inside that one, with its place, one a line.
+    QString windowTree(const QString &window) const;
 
     // The page targets the browser holds, in the engine's words; empty when the
     // endpoint does not answer within a few seconds.
@@ -100,6 +113,7 @@ private:
     QString marker_; // the run's entry in its processes' environment
     quint16 devToolsPort_ = 0;
     QProcess process_;
+    QProcessEnvironment extraEnvironment_;
     QByteArray stderr_;
     QString dialog_;
     qint64 closeRequestedAt_ = -1;

@@ -48,8 +48,6 @@ private slots:
     void exitsInEveryState_data();
     void exitsInEveryState();
     void exitsWithDropDownListOpen();
-    void pageAskingForEngineUiIsAnsweredQuietly_data();
-    void pageAskingForEngineUiIsAnsweredQuietly();
     void fiftyStartCloseCycles();
     void crashedPageLeavesDialogWorking();
     void hungPageLeavesDialogResponsive();
@@ -106,9 +104,6 @@ void RobustnessTest::initTestCase()
     server_.setPage("/select", "<body style='margin:0'><select style='width:200px;height:40px'>"
                                "<option>one<option>two<option>three</select>"
                                "<script>onload = () => requestAnimationFrame(() => fetch('/drawn/select'))</script>");
-    // The server writes the content type as given, so a header can ride along.
-    server_.setPage("/login", "<script>fetch('/answered/login')</script>", 401,
-                    "text/html\r\nWWW-Authenticate: Basic realm=\"test\"");
     server_.setPage("/many", "<title>Many</title><script>for (let i = 0; i < 1000; ++i) window.open('/target?' + i)</script>");
 }
 
@@ -257,49 +252,6 @@ void RobustnessTest::exitsWithDropDownListOpen()
     // The list opens as a window of the engine's inside the page's window.
     QTRY_VERIFY_WITH_TIMEOUT(!run.windowsInPage().isEmpty(), 10000);
     QCOMPARE(run.closeCleanly(3000), QString());
-}
-
-void RobustnessTest::pageAskingForEngineUiIsAnsweredQuietly_data()
-{
-    QTest::addColumn<QByteArray>("page");
-    QTest::addColumn<int>("mouseButton"); // 0: the page asks by itself
-    QTest::addColumn<QString>("answered");
-
-    // Controls that fill the page, so a click anywhere lands on them.
-    const QByteArray fill = "style='display:block;margin:0;width:100vw;height:100vh'";
-    QTest::newRow("alert") << QByteArray("<script>fetch('/answered/alert?' + alert('?'))</script>") << 0
-                           << "/answered/alert?undefined";
-    QTest::newRow("confirm") << QByteArray("<script>fetch('/answered/confirm?' + confirm('?'))</script>") << 0
-                             << "/answered/confirm?false";
-    QTest::newRow("prompt") << QByteArray("<script>fetch('/answered/prompt?' + prompt('?', 'x'))</script>") << 0
-                            << "/answered/prompt?null";
-    QTest::newRow("context menu") << "<body style='margin:0'><p " + fill + " oncontextmenu=\"fetch('/answered/menu')\">"
-                                  << 3 << "/answered/menu";
-    QTest::newRow("file chooser") << "<body style='margin:0'><input type=file " + fill + " onclick=\"fetch('/answered/file')\">"
-                                  << 1 << "/answered/file";
-    QTest::newRow("login") << QByteArray("<iframe src='/login'></iframe>") << 0 << "/answered/login";
-    QTest::newRow("colour chooser") << "<body style='margin:0'><input type=color " + fill + " onclick=\"fetch('/answered/colour')\">"
-                                    << 1 << "/answered/colour";
-}
-
-void RobustnessTest::pageAskingForEngineUiIsAnsweredQuietly()
-{
-    QFETCH(QByteArray, page);
-    QFETCH(int, mouseButton);
-    QFETCH(QString, answered);
-
-    const QString path = QStringLiteral("/ui/%1").arg(qHash(QString(QTest::currentDataTag())));
-    server_.setPage(path, page + "<script>onload = () => requestAnimationFrame(() => fetch('/drawn" + path.toUtf8() + "'))</script>");
-    const int before = server_.requests().size();
-    ProgramRun run;
-    QVERIFY(startOn(run, path));
-    QVERIFY(requestedSince(before, "/drawn" + path));
-    if (mouseButton)
-        QVERIFY(run.clickIntoPage(50, 50, mouseButton));
-    QVERIFY(requestedSince(before, answered));
-    QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
-    QCOMPARE(run.useCopyButton(), QString());
-    QCOMPARE(run.closeCleanly(), QString());
 }
 
 void RobustnessTest::fiftyStartCloseCycles()
