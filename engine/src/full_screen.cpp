@@ -4,7 +4,9 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QWidget>
 
+#include "host_window.h"
 #include "page_view.h"
 
 namespace engine {
@@ -17,9 +19,18 @@ FullScreen::FullScreen(QQuickView *view) : QObject(view), view_(view)
 
 bool FullScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (active_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+    if (!active_)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         // The page hears of the end as if it had asked for it.
         triggerWebAction(view_->rootObject(), "ExitFullScreen");
+        return true;
+    }
+    // Closing the page that fills the screen is closing the program's window it stands for.
+    QWidget *owner = widgetFor(topLevelWindowOf(parent_));
+    if (event->type() == QEvent::Close && owner) {
+        event->ignore();
+        owner->close();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -1,6 +1,7 @@
 #include "page_host.h"
 
 #include <QFileDialog>
+#include <QInputEvent>
 #include <QQuickItem>
 #include <QQuickView>
 
@@ -41,6 +42,7 @@ PageHost::PageHost(BrowserImpl *browser, QQuickView *view)
     connect(page_, SIGNAL(loadEvent(int, int, QString, QUrl)), this, SLOT(onLoadEvent(int)));
     connect(page_, SIGNAL(windowCloseRequested()), this, SLOT(onCloseRequested()));
     connect(page_, SIGNAL(printRequested()), this, SLOT(onPrintRequested()));
+    view->installEventFilter(this);
     new FullScreen(view);
 }
 
@@ -111,15 +113,17 @@ void PageHost::showDialog(QDialog *dialog)
 void PageHost::updatePageInput()
 {
     open_.removeAll(nullptr);
-    const bool asking = std::any_of(open_.begin(), open_.end(), [](const QPointer<QWidget> &ui) {
+    asking_ = std::any_of(open_.begin(), open_.end(), [](const QPointer<QWidget> &ui) {
         return qobject_cast<QDialog *>(ui.data()) && ui->isVisible();
     });
-    auto *item = qobject_cast<QQuickItem *>(page_);
-    if (item->isEnabled() == !asking)
-        return;
-    item->setEnabled(!asking);
-    if (!asking)
-        item->forceActiveFocus();
+}
+
+bool PageHost::eventFilter(QObject *watched, QEvent *event)
+{
+    // The page waits for its answer: the user's keys and clicks go to the dialog alone.
+    if (asking_ && dynamic_cast<QInputEvent *>(event))
+        return true;
+    return QObject::eventFilter(watched, event);
 }
 
 void PageHost::onLoadEvent(int status)

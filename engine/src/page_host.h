@@ -25,6 +25,9 @@ public:
     PageHost(BrowserImpl *browser, QQuickView *view);
     ~PageHost() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void onHostRequest(const QString &kind, QObject *request);
     void onLoadEvent(int status);
@@ -43,6 +46,8 @@ private:
     // Script dialogs of the page shown since its load; the user may silence the page from the second on.
     int scriptDialogs_ = 0;
     bool silenced_ = false;
+    // A dialog of the page is open.
+    bool asking_ = false;
 };
 
 }  // namespace engine

@@ -142,6 +142,7 @@ private slots:
     void scriptDialogs_data();
     void scriptDialogs();
     void pageShowingDialogsInALoopCanBeSilenced();
+    void pageTakesNoInputWhileItsDialogIsOpen();
     void contextMenu_data();
     void contextMenu();
     void fileChooser_data();
@@ -321,6 +322,29 @@ void PageRequestsTest::pageShowingDialogsInALoopCanBeSilenced()
     // The rest return at once, as Cancel would.
     QVERIFY2(waitForTitle("after:50:false:null"), qPrintable(client_->titles.join(' ')));
     QVERIFY(!shown<QDialog>());
+}
+
+void PageRequestsTest::pageTakesNoInputWhileItsDialogIsOpen()
+{
+    // The chooser leaves the page running; the right strip notes the mouse buttons pressed on it.
+    server_.setPage("/counting", "<body style='margin:0'><input type=file style='width:50vw;height:100vh'>"
+                                 "<div style='position:fixed;right:0;top:0;width:50px;height:100vh'"
+                                 " onmousedown=\"pressed.push(event.button); document.title = 'buttons:' + pressed\"></div>"
+                                 "<script>const pressed = []; onload = () => document.title = 'ready'</script>");
+    CefRefPtr<CefBrowser> browser = open("/counting");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("ready"));
+    clickAt(browser, QPoint(100, 100));
+    auto *chooser = waitForShown<QFileDialog>();
+    QVERIFY(chooser);
+    // The middle button while the chooser is open, the left one once it is answered:
+    // only the left one may reach the page. All through the X server, in order.
+    QVERIFY(spinUntil([chooser] { return QGuiApplication::focusWindow() == chooser->windowHandle(); }));
+    clickAt(browser, QPoint(780, 10), 2);
+    xdotool({"key", "Escape"});
+    QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
+    clickAt(browser, QPoint(780, 10));
+    QVERIFY2(waitForTitle("buttons:0"), qPrintable(client_->titles.join(' ')));
 }
 
 void PageRequestsTest::contextMenu_data()
@@ -596,9 +620,10 @@ void PageRequestsTest::permissionsAreDeniedAtOnce()
 
 void PageRequestsTest::fullScreen_data()
 {
-    QTest::addColumn<QString>("ending"); // "Escape": the key; otherwise the page's script
+    QTest::addColumn<QString>("ending"); // "Escape": the key; "close": a close request; otherwise the page's script
 
     QTest::newRow("Esc") << "Escape";
+    QTest::newRow("a close request closes the program's window") << "close";
     QTest::newRow("the page's exitFullscreen()") << "document.exitFullscreen()";
     QTest::newRow("the page's own video controls go")
         << "document.querySelector('div').remove()";
@@ -631,6 +656,12 @@ void PageRequestsTest::fullScreen()
     QVERIFY(view->isVisible());
     QCOMPARE(host_->geometry(), hostGeometry);
 
+    if (ending == QLatin1String("close")) {
+        QVERIFY(view->close() == false);
+        QVERIFY(spinUntil([&] { return !host_->isVisible(); }));
+        QVERIFY(client_->closed.isEmpty());
+        return;
+    }
     if (ending == QLatin1String("Escape")) {
         QVERIFY(spinUntil([view] { return QGuiApplication::focusWindow() == view; }));
         xdotool({"key", "Escape"});
