@@ -94,7 +94,7 @@ void DownloadWindow::showEnd(const QString &text)
 }
 
 Download::Download(QObject *item, const QString &folder, QObject *parent)
-    : QObject(parent), item_(item), folder_(folder), name_(item->property("downloadFileName").toString())
+    : QObject(parent), folder_(folder), name_(item->property("downloadFileName").toString())
 {
     if (auto *view = qobject_cast<QQuickItem *>(item->property("view").value<QObject *>()))
         pageWindow_ = view->window();
@@ -105,9 +105,9 @@ Download::Download(QObject *item, const QString &folder, QObject *parent)
                 deleteLater();
         });
     }
-    connect(item, SIGNAL(stateChanged()), this, SLOT(onStateChanged()));
-    connect(item, SIGNAL(receivedBytesChanged()), this, SLOT(onProgress()));
-    connect(item, SIGNAL(totalBytesChanged()), this, SLOT(onProgress()));
+    follow(item);
+    // No further than the engine has already received until the user has chosen.
+    QMetaObject::invokeMethod(item, "pause");
 
     saveDialog_ = newSaveDialog(pageWindow_, tr("Save file"), name_);
     connect(saveDialog_, &QDialog::finished, this, [this](int result) {
@@ -130,12 +130,31 @@ Download::Download(QObject *item, const QString &folder, QObject *parent)
 
 Download::~Download()
 {
-    if (item_ && !item_->property("isFinished").toBool())
+    if (item_ && !item_->property("isFinished").toBool()) {
+        item_->disconnect(this);
         QMetaObject::invokeMethod(item_, "cancel");
+    }
     if (saveDialog_)
         deleteToolkitDialog(saveDialog_);
     delete window_;
     QDir(folder_).removeRecursively();
+}
+
+void Download::adopt(QObject *item)
+{
+    if (item_)
+        item_->disconnect(this);
+    follow(item);
+    if (target_.isEmpty())
+        QMetaObject::invokeMethod(item, "pause");
+}
+
+void Download::follow(QObject *item)
+{
+    item_ = item;
+    connect(item, SIGNAL(stateChanged()), this, SLOT(onStateChanged()));
+    connect(item, SIGNAL(receivedBytesChanged()), this, SLOT(onProgress()));
+    connect(item, SIGNAL(totalBytesChanged()), this, SLOT(onProgress()));
 }
 
 void Download::onTargetChosen(const QString &target)
@@ -161,8 +180,6 @@ void Download::showWindow()
         if (item_)
             QMetaObject::invokeMethod(item_, "cancel");
     });
-    // Once the end has been seen, the download is done with.
-    connect(window_, &QDialog::accepted, this, &QObject::deleteLater);
     window_->show();
 }
 
@@ -213,6 +230,8 @@ void Download::finish(const QString &text)
     }
     showWindow();
     window_->showEnd(text);
+    // Once the end has been seen, the download is done with.
+    connect(window_, &QDialog::finished, this, &QObject::deleteLater);
 }
 
 Downloads::Downloads(QQuickWebEngineProfile *profile, QObject *parent) : QObject(parent)
@@ -223,7 +242,8 @@ Downloads::Downloads(QQuickWebEngineProfile *profile, QObject *parent) : QObject
 
 Downloads::~Downloads()
 {
-    qDeleteAll(findChildren<Download *>(QString(), Qt::FindDirectChildrenOnly));
+    for (const QPointer<Download> &download : qAsConst(downloads_))
+        delete download.data();
 }
 
 void Downloads::onRequested(QQuickWebEngineDownloadItem *download)
@@ -233,13 +253,18 @@ void Downloads::onRequested(QQuickWebEngineDownloadItem *download)
     // A download left unaccepted is dropped: without widgets there is nobody to ask.
     if (!canShowWidgets() || !fetched_.isValid())
         return;
-    const QString folder = fetched_.filePath(QString::number(item->property("id").toUInt()));
+    const quint32 id = item->property("id").toUInt();
+    const QString folder = fetched_.filePath(QString::number(id));
     QDir().mkpath(folder);
     item->setProperty("downloadDirectory", folder);
     QMetaObject::invokeMethod(item, "accept");
-    // No further than the engine has already received until the user has chosen.
-    QMetaObject::invokeMethod(item, "pause");
-    new Download(item, folder, this);
+    // A download the engine could not resume starts again under its old number,
+    // as a new item; the user has been asked about it already.
+    if (Download *known = downloads_.value(id)) {
+        known->adopt(item);
+        return;
+    }
+    downloads_.insert(id, new Download(item, folder, this));
 }
 
 }  // namespace engine

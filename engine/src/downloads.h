@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -46,11 +47,15 @@ public:
     Download(QObject *item, const QString &folder, QObject *parent);
     ~Download() override;
 
+    // Goes on with the engine's new item for the same download.
+    void adopt(QObject *item);
+
 private slots:
     void onStateChanged();
     void onProgress();
 
 private:
+    void follow(QObject *item);
     void onTargetChosen(const QString &target);
     void save();
     void finish(const QString &text);
@@ -80,6 +85,7 @@ private slots:
 private:
     // Where downloads are fetched before they are saved; removed at the end.
     QTemporaryDir fetched_;
+    QHash<quint32, QPointer<Download>> downloads_;
 };
 
 }  // namespace engine

@@ -204,6 +204,7 @@ void PageRequestsTest::initTestCase()
     server_.setPage("/report", download_, 200, "application/octet-stream\r\nContent-Disposition: attachment; filename=\"report.pdf\"");
     server_.setPage("/archive.zip", download_, 200, "application/zip");
     server_.setStalled("/stalled.bin", download_.left(1000), download_.size(), "application/octet-stream");
+    server_.setTruncated("/truncated.bin", download_.left(1000), download_.size(), "application/octet-stream");
 }
 
 void PageRequestsTest::init()
@@ -716,17 +717,21 @@ void PageRequestsTest::downloads_data()
     QTest::addColumn<QString>("start");     // the page's script
     QTest::addColumn<QString>("name");      // suggested
     QTest::addColumn<QString>("saveAs");    // empty: Cancel in the save dialog
-    QTest::addColumn<bool>("cancelLater");  // Cancel in the download's window
+    QTest::addColumn<QString>("end");       // what the download's window says at the end
 
+    const QString saved = QStringLiteral("Saved as ");
     QTest::newRow("link with download") << "a = document.createElement('a'); a.href = '/file.bin'; a.download = 'data.bin'; a.click()"
-                                        << "data.bin" << "saved.bin" << false;
-    QTest::newRow("attachment") << "location.href = '/report'" << "report.pdf" << "report.pdf" << false;
+                                        << "data.bin" << "saved.bin" << saved;
+    QTest::newRow("attachment") << "location.href = '/report'" << "report.pdf" << "report.pdf" << saved;
     QTest::newRow("address the engine cannot show") << "location.href = '/archive.zip'" << "archive.zip"
-                                                     << "archive.zip" << false;
+                                                     << "archive.zip" << saved;
     QTest::newRow("cancelled in the save dialog") << "location.href = '/archive.zip'" << "archive.zip" << QString()
-                                                   << false;
+                                                   << QString();
+    // Cancelled with the window's button.
     QTest::newRow("cancelled while it runs") << "location.href = '/stalled.bin'" << "stalled.bin" << "stalled.bin"
-                                             << true;
+                                             << "The download was cancelled.";
+    QTest::newRow("the server breaks off") << "location.href = '/truncated.bin'" << "truncated.bin"
+                                           << "truncated.bin" << "The download failed: ";
 }
 
 void PageRequestsTest::downloads()
@@ -734,7 +739,7 @@ void PageRequestsTest::downloads()
     QFETCH(QString, start);
     QFETCH(QString, name);
     QFETCH(QString, saveAs);
-    QFETCH(bool, cancelLater);
+    QFETCH(QString, end);
 
     const QDir target(scratch_.filePath("downloads"));
     QDir(target).removeRecursively();
@@ -755,7 +760,7 @@ void PageRequestsTest::downloads()
     auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QCOMPARE(field->text(), name);
 
-    if (saveAs.isEmpty()) {
+    if (end.isEmpty()) {
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
         QVERIFY(spinUntil([this] { return filesUnder(engineTemp_.path()).isEmpty(); }));
@@ -769,23 +774,25 @@ void PageRequestsTest::downloads()
     QVERIFY(spinUntil([&] { return (window = downloadWindow()) != nullptr; }));
     QCOMPARE(window->parentWidget(), host_);
     auto *button = window->findChild<QPushButton *>();
-    if (cancelLater) {
-        const QLocale locale;
-        const QString progress = locale.formattedDataSize(1000) + " of " + locale.formattedDataSize(download_.size());
-        QVERIFY2(spinUntil([&] { return labelTexts(window).contains(progress); }), qPrintable(labelTexts(window)));
-        QCOMPARE(button->text(), QStringLiteral("Cancel"));
-        button->click();
-        QVERIFY2(spinUntil([&] { return labelTexts(window).contains("The download was cancelled."); }), qPrintable(labelTexts(window)));
-        QVERIFY(spinUntil([this] { return filesUnder(engineTemp_.path()).isEmpty(); }));
-        QCOMPARE(filesUnder(target.path()), QStringList());
+    if (end == QLatin1String("Saved as ")) {
+        QVERIFY(spinUntil([&] { return labelTexts(window).contains(end + target.filePath(saveAs)); }));
+        QFile file(target.filePath(saveAs));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), download_);
+        QCOMPARE(filesUnder(target.path()), QStringList{file.fileName()});
     } else {
-        QVERIFY(spinUntil([&] { return labelTexts(window).contains("Saved as " + target.filePath(saveAs)); }));
-        QFile saved(target.filePath(saveAs));
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), download_);
-        QCOMPARE(filesUnder(target.path()), QStringList{saved.fileName()});
-        QCOMPARE(filesUnder(engineTemp_.path()), QStringList());
+        if (saveAs == QLatin1String("stalled.bin")) {
+            const QLocale locale;
+            const QString progress = locale.formattedDataSize(1000) + " of " + locale.formattedDataSize(download_.size());
+            QVERIFY2(spinUntil([&] { return labelTexts(window).contains(progress); }), qPrintable(labelTexts(window)));
+            QCOMPARE(button->text(), QStringLiteral("Cancel"));
+            button->click();
+        }
+        QVERIFY2(spinUntil([&] { return labelTexts(window).contains(end); }), qPrintable(labelTexts(window)));
+        QCOMPARE(filesUnder(target.path()), QStringList());
     }
+    // Nothing fetched stays behind.
+    QVERIFY(spinUntil([this] { return filesUnder(engineTemp_.path()).isEmpty(); }));
     QCOMPARE(button->text(), QStringLiteral("Close"));
     QPointer<QDialog> gone(window);
     button->click();

@@ -36,7 +36,13 @@ void TestServer::setHanging(const QString &path)
 void TestServer::setStalled(const QString &path, const QByteArray &firstPart, qint64 announcedLength,
                             const QByteArray &contentType)
 {
-    stalled_.insert(path, Stall{contentType, firstPart, announcedLength});
+    stalled_.insert(path, Stall{contentType, firstPart, announcedLength, false});
+}
+
+void TestServer::setTruncated(const QString &path, const QByteArray &firstPart, qint64 announcedLength,
+                              const QByteArray &contentType)
+{
+    stalled_.insert(path, Stall{contentType, firstPart, announcedLength, true});
 }
 
 void TestServer::setSignIn(const QString &path, const QByteArray &realm, const QByteArray &userAndPassword,
@@ -73,8 +79,11 @@ void TestServer::onReadyRead(QTcpSocket *socket)
     }
     const auto stall = stalled_.constFind(path);
     if (stall != stalled_.constEnd()) {
-        held_ << socket;
         socket->write(head(200, "Content-Type: " + stall->contentType, stall->length) + stall->firstPart);
+        if (stall->closes)
+            socket->disconnectFromHost();
+        else
+            held_ << socket;
         return;
     }
     Page page = pages_.value(path, Page{404, "text/plain", "not found"});

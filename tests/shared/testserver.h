@@ -14,6 +14,7 @@ class QTcpSocket;
 // A tiny HTTP server on 127.0.0.1 for the tests' pages. Paths without a page
 // answer 404; paths marked as hanging accept the request and never answer;
 // stalled paths send the head and the first part of the body, never the rest;
+// truncated ones send as much, then close the connection;
 // paths behind a sign-in answer 401 until the request carries the password.
 class TestServer : public QObject {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     void setHanging(const QString &path);
     void setStalled(const QString &path, const QByteArray &firstPart, qint64 announcedLength,
                     const QByteArray &contentType);
+    void setTruncated(const QString &path, const QByteArray &firstPart, qint64 announcedLength,
+                      const QByteArray &contentType);
     // HTTP basic sign-in for a page already set: without the user and password
     // the answer is 401 with the refusal as its body.
     void setSignIn(const QString &path, const QByteArray &realm, const QByteArray &userAndPassword,
@@ -51,6 +54,7 @@ private:
         QByteArray contentType;
         QByteArray firstPart;
         qint64 length;
+        bool closes;
     };
     struct SignIn {
         QByteArray realm;
