@@ -227,11 +227,10 @@ QStringList ProgramRun::topLevelWindows() const
     return lines(output);
 }
 
-QString ProgramRun::waitForWindow(const QString &titlePattern, int timeoutMs) const
+QString ProgramRun::waitForWindow(const QString &title, int timeoutMs) const
 {
     QString window;
-    return QTest::qWaitFor([&] { return !(window = findTopLevel(titlePattern)).isEmpty(); }, timeoutMs) ? window
-                                                                                                      : QString();
+    return QTest::qWaitFor([&] { return !(window = findTopLevel(title)).isEmpty(); }, timeoutMs) ? window : QString();
 }
 
 bool ProgramRun::pressKeys(const QStringList &keys) const

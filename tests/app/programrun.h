@@ -53,8 +53,8 @@ public:
     QString dialog() const { return dialog_; }
     // The program's visible top-level windows.
     QStringList topLevelWindows() const;
-    // A visible top-level window of the program whose title matches; empty when none shows in time.
-    QString waitForWindow(const QString &titlePattern, int timeoutMs = 10000) const;
+    // A visible top-level window of the program with that title; empty when none shows in time.
+    QString waitForWindow(const QString &title, int timeoutMs = 10000) const;
     // Keys pressed (xdotool names, e.g. "Return", "ctrl+a") and text typed into
     // the window that has the input focus, as a user would.
     bool pressKeys(const QStringList &keys) const;

@@ -116,7 +116,7 @@ void ProgramPageRequestsTest::pageReceivesWhatTheUserChose_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("title");
 
-    const QString says = QStringLiteral("^127\\.0\\.0\\.1:%1 says$").arg(server_.url("/").port());
+    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
     const QString ask = QStringLiteral("<title>Asking</title><script>onload = () => document.title = 'got ' + %1</script>");
     QTest::newRow("alert, OK") << ask.arg("alert('?')") << says << QString() << QStringList{"Return"}
                                << "got undefined";
@@ -127,7 +127,7 @@ void ProgramPageRequestsTest::pageReceivesWhatTheUserChose_data()
     QTest::newRow("prompt, typed") << ask.arg("prompt('?', 'x')") << says << "typed words"
                                    << QStringList{"Return"} << "got typed words";
     QTest::newRow("sign-in") << "<iframe src='/secret' onload=\"document.title = 'got ' + contentDocument.title\">"
-                             << "^Sign in$" << "user\tpass" << QStringList{"Return"} << "got Secret";
+                             << "Sign in" << "user\tpass" << QStringList{"Return"} << "got Secret";
 }
 
 void ProgramPageRequestsTest::pageReceivesWhatTheUserChose()
@@ -162,19 +162,19 @@ void ProgramPageRequestsTest::closesWithADialogOpen_data()
     QTest::addColumn<QStringList>("keys"); // pressed in it before the close
 
     const QString fill = QStringLiteral("<body style='margin:0'><input %1 style='display:block;width:100vw;height:100vh'>");
-    const QString says = QStringLiteral("^127\\.0\\.0\\.1:%1 says$").arg(server_.url("/").port());
+    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
     QTest::newRow("alert") << "<script>alert('open')</script>" << 0 << says << QStringList();
     QTest::newRow("confirm") << "<script>confirm('open')</script>" << 0 << says << QStringList();
     QTest::newRow("prompt") << "<script>prompt('open')</script>" << 0 << says << QStringList();
-    QTest::newRow("sign-in") << "<iframe src='/secret'></iframe>" << 0 << "^Sign in$" << QStringList();
+    QTest::newRow("sign-in") << "<iframe src='/secret'></iframe>" << 0 << "Sign in" << QStringList();
     QTest::newRow("context menu") << "<p style='height:100vh'>" << 3 << QString() << QStringList();
-    QTest::newRow("file chooser") << fill.arg("type=file") << 1 << "^Open file$" << QStringList();
-    QTest::newRow("colour chooser") << fill.arg("type=color") << 1 << "^Choose a colour$" << QStringList();
+    QTest::newRow("file chooser") << fill.arg("type=file") << 1 << "Open file" << QStringList();
+    QTest::newRow("colour chooser") << fill.arg("type=color") << 1 << "Choose a colour" << QStringList();
     QTest::newRow("save dialog of a download") << "<script>location.href = '/archive.zip'</script>" << 0
-                                               << "^Save file$" << QStringList();
-    QTest::newRow("download under way") << "<script>location.href = '/stalled.bin'</script>" << 0 << "^Save file$"
+                                               << "Save file" << QStringList();
+    QTest::newRow("download under way") << "<script>location.href = '/stalled.bin'</script>" << 0 << "Save file"
                                         << QStringList{"Return"};
-    QTest::newRow("print to PDF") << "<script>print()</script>" << 0 << "^Print to PDF$" << QStringList();
+    QTest::newRow("print to PDF") << "<script>print()</script>" << 0 << "Print to PDF" << QStringList();
 }
 
 void ProgramPageRequestsTest::closesWithADialogOpen()
@@ -200,7 +200,7 @@ void ProgramPageRequestsTest::closesWithADialogOpen()
         QVERIFY(!run.waitForWindow(dialog).isEmpty());
     if (!keys.isEmpty()) {
         QVERIFY(run.pressKeys(keys));
-        QVERIFY(!run.waitForWindow("^Download$").isEmpty());
+        QVERIFY(!run.waitForWindow("Download").isEmpty());
     }
     QCOMPARE(run.closeCleanly(1000), QString());
     qInfo("close to exit: %lld ms", run.closeToExitMs());
@@ -240,12 +240,12 @@ void ProgramPageRequestsTest::downloadIsSavedWhereTheUserChose()
     const auto work = contents(place("work"));
     ProgramRun run;
     QVERIFY(startOn(run, address));
-    QVERIFY(!run.waitForWindow("^Save file$").isEmpty());
+    QVERIFY(!run.waitForWindow("Save file").isEmpty());
     // The dialog starts in the download folder with the server's name: Return takes them.
     QVERIFY(run.pressKeys({save ? "Return" : "Escape"}));
     if (save) {
         const QString saved = place("home/Downloads/" + name);
-        QVERIFY(!run.waitForWindow("^Download$").isEmpty());
+        QVERIFY(!run.waitForWindow("Download").isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo(saved).size() == download_.size(); }, 20000));
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
