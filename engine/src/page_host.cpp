@@ -62,13 +62,14 @@ void PageHost::onHostRequest(const QString &kind, QObject *request)
     // Taken here, or the engine would try its stock dialogs.
     request->setProperty("accepted", true);
     // Leaving a page is never held up, so no page can keep the browser on it.
-    // Without widgets every other question is answered no.
+    // Without widgets every other question is answered no, and no menu shows.
     if (isLeaveQuestion(kind, request)) {
         QMetaObject::invokeMethod(request, "dialogAccept");
         return;
     }
     if (!canShowWidgets()) {
-        QMetaObject::invokeMethod(request, "dialogReject");
+        if (kind != kContextMenu)
+            QMetaObject::invokeMethod(request, "dialogReject");
         return;
     }
     if (kind == kScriptDialog) {
