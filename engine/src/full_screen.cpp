@@ -27,11 +27,12 @@ bool FullScreen::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     // Closing the page that fills the screen is closing the program's window it stands for.
-    QWidget *owner = widgetFor(topLevelWindowOf(parent_));
-    if (event->type() == QEvent::Close && owner) {
-        event->ignore();
-        owner->close();
-        return true;
+    if (event->type() == QEvent::Close) {
+        if (QWidget *owner = widgetFor(topLevelWindowOf(parent_))) {
+            event->ignore();
+            owner->close();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

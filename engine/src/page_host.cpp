@@ -100,6 +100,9 @@ void PageHost::showScriptDialog(QObject *request)
 
 void PageHost::showDialog(QDialog *dialog)
 {
+    // A dialog over the program's window would be hidden behind a page filling the screen.
+    if (page_->property("isFullScreen").toBool())
+        triggerWebAction(page_, "ExitFullScreen");
     open_ << dialog;
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         deleteToolkitDialogLater(dialog);

@@ -628,6 +628,7 @@ void PageRequestsTest::fullScreen_data()
     QTest::newRow("the page's exitFullscreen()") << "document.exitFullscreen()";
     QTest::newRow("the page's own video controls go")
         << "document.querySelector('div').remove()";
+    QTest::newRow("the page asks a question") << "setTimeout(() => alert('?'))";
 }
 
 void PageRequestsTest::fullScreen()
@@ -668,6 +669,11 @@ void PageRequestsTest::fullScreen()
         xdotool({"key", "Escape"});
     } else {
         runScript(browser, ending);
+    }
+    if (ending.contains("alert")) {
+        QDialog *question = waitForQuestion();
+        QVERIFY(question);
+        QTest::keyClick(question, Qt::Key_Return);
     }
     QVERIFY2(spinUntil([&] { return lastTitle() == QLatin1String("normal 799x599"); }),
              qPrintable(client_->titles.join(' ')));
