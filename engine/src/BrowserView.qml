@@ -11,35 +11,23 @@ WebEngineView {
 
     signal loadEvent(int status, int errorCode, string errorString, url address)
     signal popupRequested(int destination, url target, bool userInitiated)
+    signal hostRequest(string kind, QtObject request)
 
     profile: engineProfile
     settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
 
     onLoadingChanged: loadEvent(loadRequest.status, loadRequest.errorCode, loadRequest.errorString, loadRequest.url)
-    // The engine's stock dialogs and menus are built from Qt Quick modules this
-    // program does not ship; left to them, each request prints a component error
-    // and is declined. Declined here instead, quietly; only a page's "leave this
-    // page?" question is answered yes, so no page can keep the browser on it.
-    onJavaScriptDialogRequested: {
-        request.accepted = true;
-        if (request.type === JavaScriptDialogRequest.DialogTypeBeforeUnload)
-            request.dialogAccept();
-        else
-            request.dialogReject();
-    }
-    onContextMenuRequested: request.accepted = true
-    onFileDialogRequested: {
-        request.accepted = true;
-        request.dialogReject();
-    }
-    onColorDialogRequested: {
-        request.accepted = true;
-        request.dialogReject();
-    }
-    onAuthenticationDialogRequested: {
-        request.accepted = true;
-        request.dialogReject();
-    }
+    // What a page asks of its host goes to the engine's own dialogs and menus,
+    // which are widgets; the engine's stock ones are built from Qt Quick modules
+    // this program does not ship.
+    onJavaScriptDialogRequested: hostRequest("script", request)
+    onContextMenuRequested: hostRequest("menu", request)
+    onFileDialogRequested: hostRequest("file", request)
+    onColorDialogRequested: hostRequest("colour", request)
+    onAuthenticationDialogRequested: hostRequest("signin", request)
+    onFullScreenRequested: request.accept()
+    // This program asks nobody for these: the page hears no at once.
+    onFeaturePermissionRequested: grantFeaturePermission(securityOrigin, feature, false)
     onNewViewRequested: requestPopup(request.destination, request.requestedUrl, request.userInitiated,
                                      adopting => request.openIn(adopting))
 
@@ -69,8 +57,19 @@ WebEngineView {
         }
     ]
     onJavaScriptConsoleMessage: {
-        const report = /^\u2063pop-up request (\d) (.*)$/.exec(message);
-        if (report)
+        const report = /^\u2063pop-up request ([12]) (.*)$/.exec(message);
+        if (report && openableByScript(report[2]))
             requestPopup(Number(report[1]), report[2], false, adopting => adopting.url = report[2]);
+    }
+    // Any page can write that console message itself: it gets no more than
+    // window.open() could give it. Local files and the engine's own pages stay
+    // out of reach unless the page is one of them.
+    function openableByScript(address) {
+        const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(address);
+        if (!scheme)
+            return false;
+        const name = scheme[1].toLowerCase();
+        return ["http", "https", "ftp", "data", "blob", "about", "javascript"].indexOf(name) >= 0
+            || name === view.url.toString().split(":")[0].toLowerCase();
     }
 }

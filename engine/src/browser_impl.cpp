@@ -4,11 +4,14 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QVariant>
+#include <QWidget>
 #include <atomic>
 
 #include "cef_task.h"
+#include "host_window.h"
 #include "own_window.h"
 #include "renderer_recovery.h"
+#include "page_host.h"
 #include "runtime.h"
 #include "unavailable_notice.h"
 #include "views_impl.h"
@@ -137,6 +140,7 @@ void BrowserImpl::createView()
         return;
     new PageEvents(this, view_);
     new RendererRecovery(view_);
+    new PageHost(this, view_);
 }
 
 void BrowserImpl::placeAsChild(HWND parent, const QRect &rect, bool visible)
@@ -191,6 +195,23 @@ void BrowserImpl::closeNow()
     finishClose(true);
 }
 
+void BrowserImpl::closeFromPage()
+{
+    if (closeState_ != CloseState::Open || !view_)
+        return;
+    CefRefPtr<BrowserImpl> keepAlive(this);
+    CefRefPtr<CefLifeSpanHandler> handler = client_ ? client_->GetLifeSpanHandler() : nullptr;
+    if (handler && handler->DoClose(this))
+        return;
+    closeAgreed_ = true;
+    // Another program's window is not ours to close.
+    QWindow *topLevel = topLevelWindowOf(view_);
+    if (QWidget *widget = widgetFor(topLevel))
+        widget->close();
+    else if (topLevel->type() != Qt::ForeignWindow)
+        topLevel->close();
+}
+
 HWND BrowserImpl::GetWindowHandle()
 {
     return view_ ? view_->winId() : 0;
@@ -220,7 +241,7 @@ void BrowserImpl::finishClose(bool force)
     CefRefPtr<BrowserImpl> keepAlive(this);
     CefRefPtr<CefLifeSpanHandler> handler = client_ ? client_->GetLifeSpanHandler() : nullptr;
     // DoClose answering true keeps the browser open; only a shutdown overrides it.
-    if (handler && handler->DoClose(this) && !force) {
+    if (handler && !closeAgreed_ && handler->DoClose(this) && !force) {
         closeState_ = CloseState::Open;
         return;
     }

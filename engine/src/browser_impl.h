@@ -55,6 +55,9 @@ public:
     void announce();
     // Closes at once, whatever the client says (engine shutdown).
     void closeNow();
+    // The page called window.close(): the client's DoClose decides; a no lets the
+    // close go on, and the top-level window that holds the page is asked to close.
+    void closeFromPage();
 
     QQuickView *view() const { return view_; }
     BrowserViewImpl *browserView() const { return browserView_; }
@@ -97,6 +100,8 @@ private:
     QWindow *foreignParent_ = nullptr;
     BrowserViewImpl *browserView_ = nullptr;
     CloseState closeState_ = CloseState::Open;
+    // DoClose has let a close go on; the browser closes without asking again.
+    bool closeAgreed_ = false;
 
     IMPLEMENT_REFCOUNTING(BrowserImpl);
 };

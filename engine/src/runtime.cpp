@@ -20,6 +20,7 @@
 #include "certificate_store.h"
 #include "cef_logging.h"
 #include "cef_task.h"
+#include "downloads.h"
 #include "logging_settings.h"
 #include "unavailable_notice.h"
 #include "user_environment.h"
@@ -210,6 +211,7 @@ void Runtime::startEngine(const CefSettings &settings)
         profile_->setCachePath(path);
         profile_->setOffTheRecord(false);
     }
+    new Downloads(profile_, this);
     qml_->rootContext()->setContextProperty(QStringLiteral("engineProfile"), profile_);
 }
 

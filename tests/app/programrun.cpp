@@ -123,6 +123,16 @@ ProgramRun::~ProgramRun()
     }
 }
 
+void ProgramRun::setEnvironmentVariable(const QString &name, const QString &value)
+{
+    extraEnvironment_.insert(name, value);
+}
+
+void ProgramRun::setWorkingDirectory(const QString &directory)
+{
+    process_.setWorkingDirectory(directory);
+}
+
 void ProgramRun::prepareSandbox()
 {
     const QDir dir(sandbox_.path());
@@ -163,11 +173,6 @@ QProcessEnvironment ProgramRun::environment() const
     env.insert(QLatin1String(runMarker), sandbox_.path());
     env.insert(extraEnvironment_);
     return env;
-}
-
-void ProgramRun::setEnvironmentVariable(const QString &name, const QString &value)
-{
-    extraEnvironment_.insert(name, value);
 }
 
 void ProgramRun::expectStandardError(const QString &pattern)
@@ -245,6 +250,35 @@ QStringList ProgramRun::topLevelWindows() const
     runTool(QStringLiteral("xdotool"),
             {"search", "--maxdepth", "1", "--onlyvisible", "--pid", QString::number(pid())}, &output);
     return lines(output);
+}
+
+QString ProgramRun::waitForWindow(const QString &title, int timeoutMs) const
+{
+    QString window;
+    return QTest::qWaitFor([&] { return !(window = findTopLevel(title)).isEmpty(); }, timeoutMs) ? window : QString();
+}
+
+bool ProgramRun::pressKeys(const QStringList &keys) const
+{
+    return runTool(QStringLiteral("xdotool"), QStringList{"key", "--clearmodifiers"} + keys) == 0;
+}
+
+bool ProgramRun::typeText(const QString &text) const
+{
+    return runTool(QStringLiteral("xdotool"), {"type", "--clearmodifiers", text}) == 0;
+}
+
+QString ProgramRun::windowTree(const QString &window) const
+{
+    QByteArray output;
+    runTool(QStringLiteral("xwininfo"), {"-tree", "-id", window}, &output);
+    // Only the lines of windows, which name their place; the header counts time-dependent things.
+    QStringList windows;
+    for (const QString &line : lines(output)) {
+        if (line.trimmed().startsWith(QLatin1String("0x")))
+            windows << line.trimmed();
+    }
+    return windows.join(QLatin1Char('\n'));
 }
 
 QList<ProgramRun::Page> ProgramRun::pages()

@@ -39,8 +39,10 @@ public:
     // Kills a program that is still running, so a failed test leaves nothing behind.
     ~ProgramRun() override;
 
-    // Adds a variable to the environment the program is started with.
+    // Before the start: a variable of the program's environment (HOME, TMPDIR, ...)
+    // and the directory it starts in.
     void setEnvironmentVariable(const QString &name, const QString &value);
+    void setWorkingDirectory(const QString &directory);
     // The environment the program is started with, as NAME=VALUE lines in order.
     QStringList startEnvironment() const;
 
@@ -58,6 +60,14 @@ public:
     QString dialog() const { return dialog_; }
     // The program's visible top-level windows.
     QStringList topLevelWindows() const;
+    // A visible top-level window of the program with that title; empty when none shows in time.
+    QString waitForWindow(const QString &title, int timeoutMs = 10000) const;
+    // Keys pressed (xdotool names, e.g. "Return", "ctrl+a") and text typed into
+    // the window that has the input focus, as a user would.
+    bool pressKeys(const QStringList &keys) const;
+    bool typeText(const QString &text) const;
+    // Every window inside that one, with its place, one a line.
+    QString windowTree(const QString &window) const;
 
     // The page targets the browser holds, in the engine's words; empty when the
     // endpoint does not answer within a few seconds.

@@ -126,8 +126,6 @@ private slots:
     void exitsInEveryState_data();
     void exitsInEveryState();
     void exitsWithDropDownListOpen();
-    void pageAskingForEngineUiIsAnsweredQuietly_data();
-    void pageAskingForEngineUiIsAnsweredQuietly();
     void fiftyStartCloseCycles();
     void httpsLeavesHomeAsItWas_data();
     void httpsLeavesHomeAsItWas();
@@ -189,9 +187,6 @@ void RobustnessTest::initTestCase()
     server_.setPage("/select", "<body style='margin:0'><select style='width:200px;height:40px'>"
                                "<option>one<option>two<option>three</select>"
                                "<script>onload = () => requestAnimationFrame(() => fetch('/drawn/select'))</script>");
-    // The server writes the content type as given, so a header can ride along.
-    server_.setPage("/login", "<script>fetch('/answered/login')</script>", 401,
-                    "text/html\r\nWWW-Authenticate: Basic realm=\"test\"");
     for (int i = 0; i < 1000; ++i)
         server_.setPage(QStringLiteral("/t%1").arg(i), QStringLiteral("<title>t%1</title>").arg(i).toUtf8());
     // Calls home while it lives, so that the test knows it is there.
@@ -265,28 +260,31 @@ void RobustnessTest::errorPageForHugeAddressIsShortened()
 
 void RobustnessTest::popupThatWouldBlankPageIsIgnored_data()
 {
-    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("request");
 
-    QTest::newRow("empty") << "''";
-    QTest::newRow("blocked pop-up marker") << "'about:blank#blocked'";
-    QTest::newRow("blank page") << "'about:blank'";
-    QTest::newRow("javascript") << "'javascript:\"blanked\"'";
-    QTest::newRow("javascript, odd case and blanks") << "' \\tJavaScript:\"blanked\"'";
+    QTest::newRow("empty") << "window.open('')";
+    QTest::newRow("blocked pop-up marker") << "window.open('about:blank#blocked')";
+    QTest::newRow("blank page") << "window.open('about:blank')";
+    QTest::newRow("javascript") << "window.open('javascript:\"blanked\"')";
+    QTest::newRow("javascript, odd case and blanks") << "window.open(' \\tJavaScript:\"blanked\"')";
     // The program's compiled-in resources are not a page's to show.
-    QTest::newRow("program resource") << "'qrc:/engine/BrowserView.qml'";
+    QTest::newRow("program resource") << "window.open('qrc:/engine/BrowserView.qml')";
+    // A page may write the engine's own pop-up report itself; it gets no more than window.open() would.
+    QTest::newRow("forged report of a local file") << "console.debug('\\u2063pop-up request 1 file:///etc/hostname')";
+    QTest::newRow("forged report of an engine page") << "console.debug('\\u2063pop-up request 1 chrome://version')";
 }
 
 void RobustnessTest::popupThatWouldBlankPageIsIgnored()
 {
-    QFETCH(QString, target);
+    QFETCH(QString, request);
 
     // After asking for the pop-up the page keeps calling home, as long as it is there.
     const QString tag = QTest::currentDataTag();
     const QString alive = QStringLiteral("/alive/%1/").arg(QString::number(qHash(tag)));
     const QString path = QStringLiteral("/opener/%1").arg(qHash(tag));
-    server_.setPage(path, QStringLiteral("<title>Opener</title><script>window.open(%1);"
+    server_.setPage(path, QStringLiteral("<title>Opener</title><script>%1;"
                                          "let n = 0; setInterval(() => fetch('%2' + n++), 50)</script>")
-                              .arg(target, alive)
+                              .arg(request, alive)
                               .toUtf8());
 
     ProgramRun run;
@@ -451,49 +449,6 @@ void RobustnessTest::exitsWithDropDownListOpen()
     // The list opens as a window of the engine's inside the page's window.
     QTRY_VERIFY_WITH_TIMEOUT(!run.windowsInPage().isEmpty(), 10000);
     QCOMPARE(run.closeCleanly(3000), QString());
-}
-
-void RobustnessTest::pageAskingForEngineUiIsAnsweredQuietly_data()
-{
-    QTest::addColumn<QByteArray>("page");
-    QTest::addColumn<int>("mouseButton"); // 0: the page asks by itself
-    QTest::addColumn<QString>("answered");
-
-    // Controls that fill the page, so a click anywhere lands on them.
-    const QByteArray fill = "style='display:block;margin:0;width:100vw;height:100vh'";
-    QTest::newRow("alert") << QByteArray("<script>fetch('/answered/alert?' + alert('?'))</script>") << 0
-                           << "/answered/alert?undefined";
-    QTest::newRow("confirm") << QByteArray("<script>fetch('/answered/confirm?' + confirm('?'))</script>") << 0
-                             << "/answered/confirm?false";
-    QTest::newRow("prompt") << QByteArray("<script>fetch('/answered/prompt?' + prompt('?', 'x'))</script>") << 0
-                            << "/answered/prompt?null";
-    QTest::newRow("context menu") << "<body style='margin:0'><p " + fill + " oncontextmenu=\"fetch('/answered/menu')\">"
-                                  << 3 << "/answered/menu";
-    QTest::newRow("file chooser") << "<body style='margin:0'><input type=file " + fill + " onclick=\"fetch('/answered/file')\">"
-                                  << 1 << "/answered/file";
-    QTest::newRow("login") << QByteArray("<iframe src='/login'></iframe>") << 0 << "/answered/login";
-    QTest::newRow("colour chooser") << "<body style='margin:0'><input type=color " + fill + " onclick=\"fetch('/answered/colour')\">"
-                                    << 1 << "/answered/colour";
-}
-
-void RobustnessTest::pageAskingForEngineUiIsAnsweredQuietly()
-{
-    QFETCH(QByteArray, page);
-    QFETCH(int, mouseButton);
-    QFETCH(QString, answered);
-
-    const QString path = QStringLiteral("/ui/%1").arg(qHash(QString(QTest::currentDataTag())));
-    server_.setPage(path, page + "<script>onload = () => requestAnimationFrame(() => fetch('/drawn" + path.toUtf8() + "'))</script>");
-    const int before = server_.requests().size();
-    ProgramRun run;
-    QVERIFY(startOn(run, path));
-    QVERIFY(requestedSince(before, "/drawn" + path));
-    if (mouseButton)
-        QVERIFY(run.clickIntoPage(50, 50, mouseButton));
-    QVERIFY(requestedSince(before, answered));
-    QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
-    QCOMPARE(run.useCopyButton(), QString());
-    QCOMPARE(run.closeCleanly(), QString());
 }
 
 void RobustnessTest::fiftyStartCloseCycles()

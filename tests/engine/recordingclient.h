@@ -8,7 +8,7 @@
 #include "cef_task.h"
 
 // A client that writes down what the engine tells it; pop-ups are cancelled
-// unless allowPopups is set.
+// unless allowPopups is set, closes go on unless keepOpen is set.
 class RecordingClient : public CefClient, public CefDisplayHandler, public CefLifeSpanHandler, public CefLoadHandler {
 public:
     struct Popup {
@@ -24,6 +24,7 @@ public:
     };
 
     bool allowPopups = false;
+    bool keepOpen = false;
     bool allCallbacksOnUiThread = true;
     QStringList events;  // "created", "doclose", "beforeclose"
     QList<CefRefPtr<CefBrowser>> created;
@@ -60,7 +61,7 @@ public:
     {
         noteThread();
         events << QStringLiteral("doclose");
-        return false;
+        return keepOpen;
     }
     void OnBeforeClose(CefRefPtr<CefBrowser> browser) override
     {

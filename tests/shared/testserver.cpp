@@ -83,6 +83,24 @@ void TestServer::setHanging(const QString &path)
     hanging_ << path;
 }
 
+void TestServer::setStalled(const QString &path, const QByteArray &firstPart, qint64 announcedLength,
+                            const QByteArray &contentType)
+{
+    stalled_.insert(path, Stall{contentType, firstPart, announcedLength, false});
+}
+
+void TestServer::setTruncated(const QString &path, const QByteArray &firstPart, qint64 announcedLength,
+                              const QByteArray &contentType)
+{
+    stalled_.insert(path, Stall{contentType, firstPart, announcedLength, true});
+}
+
+void TestServer::setSignIn(const QString &path, const QByteArray &realm, const QByteArray &userAndPassword,
+                           const QByteArray &refusal)
+{
+    signIns_.insert(path, SignIn{realm, "Basic " + userAndPassword.toBase64(), refusal});
+}
+
 quint16 TestServer::closedPort()
 {
     QTcpServer probe;
@@ -98,7 +116,7 @@ void TestServer::onReadyRead(QTcpSocket *socket)
     if (!socket->peek(64 * 1024).contains("\r\n\r\n"))
         return;
     const QList<QByteArray> requestLine = socket->readLine().trimmed().split(' ');
-    socket->readAll();
+    const QByteArray headers = socket->readAll();
     if (requestLine.size() < 2)
         return;
     const QString target = QString::fromUtf8(requestLine.at(1));
@@ -109,11 +127,26 @@ void TestServer::onReadyRead(QTcpSocket *socket)
         held_ << socket;
         return;
     }
-    const Page page = pages_.value(path, Page{404, "text/plain", "not found"});
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(page.status) + " X\r\n";
-    response += "Content-Type: " + page.contentType + "\r\n";
-    response += "Content-Length: " + QByteArray::number(page.body.size()) + "\r\n";
-    response += "Cache-Control: no-store\r\nConnection: close\r\n\r\n" + page.body;
-    socket->write(response);
+    const auto stall = stalled_.constFind(path);
+    if (stall != stalled_.constEnd()) {
+        socket->write(head(200, "Content-Type: " + stall->contentType, stall->length) + stall->firstPart);
+        if (stall->closes)
+            socket->disconnectFromHost();
+        else
+            held_ << socket;
+        return;
+    }
+    Page page = pages_.value(path, Page{404, "text/plain", "not found"});
+    const auto signIn = signIns_.constFind(path);
+    if (signIn != signIns_.constEnd()
+        && !("\r\n" + headers).contains("\r\nAuthorization: " + signIn->authorization + "\r\n"))
+        page = Page{401, "text/html\r\nWWW-Authenticate: Basic realm=\"" + signIn->realm + "\"", signIn->refusal};
+    socket->write(head(page.status, "Content-Type: " + page.contentType, page.body.size()) + page.body);
     socket->disconnectFromHost();
+}
+
+QByteArray TestServer::head(int status, const QByteArray &fields, qint64 length)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " X\r\n" + fields + "\r\nContent-Length: "
+        + QByteArray::number(length) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
 }

@@ -30,7 +30,10 @@ private:
 };
 
 // A tiny HTTP server on 127.0.0.1 for the tests' pages. Paths without a page
-// answer 404; paths marked as hanging accept the request and never answer.
+// answer 404; paths marked as hanging accept the request and never answer;
+// stalled paths send the head and the first part of the body, never the rest;
+// truncated ones send as much, then close the connection;
+// paths behind a sign-in answer 401 until the request carries the password.
 class TestServer : public QObject {
     Q_OBJECT
 
@@ -45,6 +48,14 @@ public:
     void setPage(const QString &path, const QByteArray &body, int status = 200,
                  const QByteArray &contentType = "text/html; charset=utf-8");
     void setHanging(const QString &path);
+    void setStalled(const QString &path, const QByteArray &firstPart, qint64 announcedLength,
+                    const QByteArray &contentType);
+    void setTruncated(const QString &path, const QByteArray &firstPart, qint64 announcedLength,
+                      const QByteArray &contentType);
+    // HTTP basic sign-in for a page already set: without the user and password
+    // the answer is 401 with the refusal as its body.
+    void setSignIn(const QString &path, const QByteArray &realm, const QByteArray &userAndPassword,
+                   const QByteArray &refusal);
     // Paths (with query) asked for so far, in order.
     QStringList requests() const { return requests_; }
 
@@ -60,12 +71,26 @@ private:
         QByteArray contentType;
         QByteArray body;
     };
+    struct Stall {
+        QByteArray contentType;
+        QByteArray firstPart;
+        qint64 length;
+        bool closes;
+    };
+    struct SignIn {
+        QByteArray realm;
+        QByteArray authorization;
+        QByteArray refusal;
+    };
     void onReadyRead(QTcpSocket *socket);
+    static QByteArray head(int status, const QByteArray &fields, qint64 length);
 
     TestListener server_;
     bool tls_ = false;
     QHash<QString, Page> pages_;
     QStringList hanging_;
+    QHash<QString, Stall> stalled_;
+    QHash<QString, SignIn> signIns_;
     QStringList requests_;
     QList<QPointer<QTcpSocket>> held_;
 };

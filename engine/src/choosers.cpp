@@ -1,0 +1,94 @@
+#include "choosers.h"
+
+#include <QMimeDatabase>
+#include <QVariant>
+
+#include "host_window.h"
+#include "page_view.h"
+
+namespace engine {
+namespace {
+
+// FileDialogRequest.FileMode
+constexpr int kOpenMultiple = 1;
+constexpr int kUploadFolder = 2;
+constexpr int kSave = 3;
+
+}  // namespace
+
+FileChooser::FileChooser(QObject *request, QWindow *pageWindow)
+{
+    keepRequest(request, this);
+    placeOver(this, pageWindow);
+    switch (intProperty(request, "mode")) {
+    case kOpenMultiple:
+        setWindowTitle(tr("Open files"));
+        setFileMode(ExistingFiles);
+        break;
+    case kUploadFolder:
+        setWindowTitle(tr("Select a folder to upload"));
+        setFileMode(Directory);
+        setOption(ShowDirsOnly);
+        break;
+    case kSave:
+        setWindowTitle(tr("Save file"));
+        setAcceptMode(AcceptSave);
+        setFileMode(AnyFile);
+        break;
+    default:
+        setWindowTitle(tr("Open file"));
+        setFileMode(ExistingFile);
+    }
+    const QStringList filters = filtersFor(request->property("acceptedMimeTypes").toStringList());
+    if (!filters.isEmpty())
+        setNameFilters(filters);
+    const QString name = request->property("defaultFileName").toString();
+    if (!name.isEmpty())
+        selectFile(name);
+    connect(this, &QDialog::finished, this, [this, request](int result) {
+        if (result == Accepted)
+            QMetaObject::invokeMethod(request, "dialogAccept", Q_ARG(QStringList, selectedFiles()));
+        else
+            QMetaObject::invokeMethod(request, "dialogReject");
+    });
+}
+
+QStringList FileChooser::filtersFor(const QStringList &accepted)
+{
+    // The page names extensions (".png"), types ("image/png") or families ("image/*").
+    const QMimeDatabase types;
+    QStringList patterns;
+    for (const QString &entry : accepted) {
+        if (entry.startsWith(QLatin1Char('.'))) {
+            patterns << QLatin1Char('*') + entry;
+        } else if (entry.endsWith(QLatin1String("/*"))) {
+            const QString family = entry.chopped(1);
+            for (const QMimeType &type : types.allMimeTypes()) {
+                if (type.name().startsWith(family))
+                    patterns << type.globPatterns();
+            }
+        } else {
+            patterns << types.mimeTypeForName(entry).globPatterns();
+        }
+    }
+    patterns.removeDuplicates();
+    if (patterns.isEmpty())
+        return {};
+    return {tr("Accepted files (%1)").arg(patterns.join(QLatin1Char(' '))), tr("All files (*)")};
+}
+
+ColourChooser::ColourChooser(QObject *request, QWindow *pageWindow)
+{
+    keepRequest(request, this);
+    placeOver(this, pageWindow);
+    setWindowTitle(tr("Choose a colour"));
+    setCurrentColor(request->property("color").value<QColor>());
+    connect(this, &QDialog::finished, this, [this, request](int result) {
+        if (result == Accepted)
+            QMetaObject::invokeMethod(request, "dialogAccept", Q_ARG(QColor, selectedColor()));
+        else
+            QMetaObject::invokeMethod(request, "dialogReject");
+    });
+}
+
+}  // namespace engine

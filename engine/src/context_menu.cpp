@@ -1,0 +1,66 @@
+#include "context_menu.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWindow>
+
+#include "host_window.h"
+#include "page_view.h"
+
+namespace engine {
+namespace {
+
+// ContextMenuRequest.MediaType
+constexpr int kMediaTypeImage = 1;
+
+// ContextMenuRequest.EditFlags
+constexpr int kCanCut = 0x4;
+constexpr int kCanCopy = 0x8;
+constexpr int kCanPaste = 0x10;
+constexpr int kCanSelectAll = 0x40;
+
+}  // namespace
+
+ContextMenu::ContextMenu(const QObject *request, QObject *page, QWindow *pageWindow) : page_(page)
+{
+    placeOver(this, pageWindow);
+    const bool onLink = !request->property("linkUrl").toUrl().isEmpty();
+    const bool onImage = intProperty(request, "mediaType") == kMediaTypeImage;
+    const bool editable = request->property("isContentEditable").toBool();
+    const bool selected = !request->property("selectedText").toString().isEmpty();
+    const int edit = intProperty(request, "editFlags");
+
+    if (onLink)
+        addWebAction(tr("Copy link address"), "CopyLinkToClipboard");
+    if (onImage)
+        addWebAction(tr("Copy image"), "CopyImageToClipboard");
+    if (editable) {
+        addSeparator();
+        addWebAction(tr("Cut"), "Cut", edit & kCanCut);
+        addWebAction(tr("Copy"), "Copy", edit & kCanCopy);
+        addWebAction(tr("Paste"), "Paste", edit & kCanPaste);
+        addSeparator();
+        addWebAction(tr("Select all"), "SelectAll", edit & kCanSelectAll);
+    } else if (selected) {
+        addSeparator();
+        addWebAction(tr("Copy"), "Copy");
+    }
+    if (!onLink && !onImage && !editable && !selected) {
+        addWebAction(tr("Back"), "Back", page->property("canGoBack").toBool());
+        addWebAction(tr("Forward"), "Forward", page->property("canGoForward").toBool());
+        addWebAction(tr("Reload"), "Reload");
+    }
+    // Deleted after the chosen action has run, which comes after the hiding.
+    connect(this, &QMenu::aboutToHide, this, &QObject::deleteLater);
+}
+
+void ContextMenu::addWebAction(const QString &text, const char *action, bool enabled)
+{
+    QPointer<QObject> page(page_);
+    addAction(text, [page, action] {
+        if (page)
+            triggerWebAction(page, action);
+    })->setEnabled(enabled);
+}
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#pragma once
+
+class QWidget;
+class QWindow;
+
+namespace engine {
+
+// The engine's dialogs and menus are widgets; a program without a widget
+// application object gets none, and its pages are answered no.
+bool canShowWidgets();
+
+// The top-level window a page's window lives in: the program's window.
+QWindow *topLevelWindowOf(QWindow *window);
+
+// The program's widget for that top-level window; null for a window of the
+// engine's own or of another program.
+QWidget *widgetFor(QWindow *topLevel);
+
+// Makes a top-level widget of the engine's belong to the program's window that
+// holds the page: a child of that window's widget (so it stays above it and is
+// centred on it), or transient for a window without one. It never keeps the
+// program running on its own.
+void placeOver(QWidget *widget, QWindow *pageWindow);
+
+// Shows a dialog placed that way and gives it the keyboard: the user answers it next.
+void present(QWidget *widget);
+
+}  // namespace engine

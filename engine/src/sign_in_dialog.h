@@ -1,0 +1,25 @@
+#pragma once
+
+#include "request_dialog.h"
+
+class QLineEdit;
+
+namespace engine {
+
+// A server's (or a proxy's) request for a user name and password. Cancel lets
+// the page show the server's own answer.
+class SignInDialog : public RequestDialog {
+    Q_OBJECT
+
+public:
+    SignInDialog(QObject *request, QWindow *pageWindow);
+
+protected:
+    void answer(bool accepted) override;
+
+private:
+    QLineEdit *user_;
+    QLineEdit *password_;
+};
+
+}  // namespace engine

@@ -1,0 +1,871 @@
+// What a page asks of its host, answered by the engine when the client installs
+// no handler of its own: the dialogs and menus are the program's widgets over
+// its window, and the page receives what the user chose.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWindow>
+#include <QtTest>
+
+#include "browser_impl.h"
+#include "cef_app.h"
+#include "platform.h"
+#include "recordingclient.h"
+#include "spin.h"
+#include "testserver.h"
+
+namespace {
+
+constexpr QRect kBrowserRect(0, 0, 799, 599);
+
+// The shown top-level widget of that class that matches; null when there is none.
+template <class T>
+T *shown(const std::function<bool(T *)> &matches = nullptr)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        T *candidate = qobject_cast<T *>(widget);
+        if (candidate && candidate->isVisible() && (!matches || matches(candidate)))
+            return candidate;
+    }
+    return nullptr;
+}
+
+template <class T>
+T *waitForShown(const std::function<bool(T *)> &matches = nullptr)
+{
+    T *found = nullptr;
+    spinUntil([&] { return (found = shown<T>(matches)) != nullptr; });
+    return found;
+}
+
+// The engine's question dialogs: plain dialogs, not the toolkit's choosers.
+bool isQuestion(QDialog *dialog)
+{
+    return !qobject_cast<QFileDialog *>(dialog) && !qobject_cast<QColorDialog *>(dialog)
+        && !dialog->findChild<QProgressBar *>();
+}
+
+QDialog *waitForQuestion()
+{
+    return waitForShown<QDialog>(isQuestion);
+}
+
+bool isSaveDialog(QFileDialog *dialog)
+{
+    return dialog->acceptMode() == QFileDialog::AcceptSave;
+}
+
+QDialog *downloadWindow()
+{
+    return shown<QDialog>([](QDialog *dialog) { return dialog->findChild<QProgressBar *>() != nullptr; });
+}
+
+QStringList buttonTexts(const QDialog *dialog)
+{
+    QStringList texts;
+    for (const QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons())
+        texts << button->text().remove(QLatin1Char('&'));
+    return texts;
+}
+
+QString labelTexts(const QWidget *widget)
+{
+    QStringList texts;
+    for (const QLabel *label : widget->findChildren<QLabel *>())
+        texts << label->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
+// A mouse click or key press as a user gives it, through the X server.
+void xdotool(const QStringList &arguments)
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+}
+
+void clickAt(CefRefPtr<CefBrowser> browser, const QPoint &at, int button = 1)
+{
+    xdotool({"mousemove", "--window", QString::number(browser->GetHost()->GetWindowHandle()), QString::number(at.x()),
+             QString::number(at.y()), "click", QString::number(button)});
+}
+
+void runScript(CefRefPtr<CefBrowser> browser, const QString &script)
+{
+    QObject *page = engine::BrowserImpl::from(browser)->view()->rootObject();
+    QVERIFY(QMetaObject::invokeMethod(page, "runJavaScript", Q_ARG(QString, script)));
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+QByteArray pngPicture()
+{
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+class PageRequestsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void scriptDialogs_data();
+    void scriptDialogs();
+    void pageShowingDialogsInALoopCanBeSilenced();
+    void pageTakesNoInputWhileItsDialogIsOpen();
+    void contextMenu_data();
+    void contextMenu();
+    void fileChooser_data();
+    void fileChooser();
+    void colourChooser();
+    void signIn_data();
+    void signIn();
+    void permissionsAreDeniedAtOnce_data();
+    void permissionsAreDeniedAtOnce();
+    void fullScreen_data();
+    void fullScreen();
+    void windowClose_data();
+    void windowClose();
+    void downloads_data();
+    void downloads();
+    void printsToChosenPdf();
+    void dialogsGoWithTheBrowser_data();
+    void dialogsGoWithTheBrowser();
+
+private:
+    CefRefPtr<CefBrowser> open(const QString &path);
+    bool waitForTitle(const QString &title, int timeoutMs = 10000)
+    {
+        return spinUntil([&] { return client_->titles.contains(title); }, timeoutMs);
+    }
+    QString lastTitle() const { return client_->titles.value(client_->titles.size() - 1); }
+
+    TestServer server_;
+    QTemporaryDir scratch_;
+    QTemporaryDir engineTemp_;
+    QByteArray download_;
+    CefRefPtr<RecordingClient> client_;
+    QWidget *host_ = nullptr;
+};
+
+void PageRequestsTest::initTestCase()
+{
+    QVERIFY(scratch_.isValid());
+    QVERIFY(engineTemp_.isValid());
+    // The host window stands for a program's; closing it must not end the test.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // What the engine keeps while a download runs goes here, where the test can look.
+    qputenv("TMPDIR", QFile::encodeName(engineTemp_.path()));
+    CefSettings settings;
+    settings.no_sandbox = 1;
+    settings.multi_threaded_message_loop = 1;
+    settings.log_severity = LOGSEVERITY_DISABLE;
+    QVERIFY(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
+    QVERIFY(server_.start());
+
+    server_.setPage("/pixel.png", pngPicture(), 200, "image/png");
+    server_.setPage("/target", "<title>Target</title>");
+    server_.setPage("/signed", "<title>Signed</title>");
+    server_.setSignIn("/signed", "Closing", "user:closing", "<title>Refused</title>");
+
+    for (int i = 0; i < 300000; ++i)
+        download_ += char(i * 7 % 251);
+    server_.setPage("/file.bin", download_, 200, "application/octet-stream");
+    server_.setPage("/report", download_, 200, "application/octet-stream\r\nContent-Disposition: attachment; filename=\"report.pdf\"");
+    server_.setPage("/archive.zip", download_, 200, "application/zip");
+    server_.setStalled("/stalled.bin", download_.left(1000), download_.size(), "application/octet-stream");
+    server_.setTruncated("/truncated.bin", download_.left(1000), download_.size(), "application/octet-stream");
+}
+
+void PageRequestsTest::init()
+{
+    client_ = new RecordingClient;
+    host_ = new QWidget;
+    host_->resize(800, 600);
+    host_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host_));
+}
+
+void PageRequestsTest::cleanup()
+{
+    for (const CefRefPtr<CefBrowser> &browser : client_->created)
+        browser->GetHost()->CloseBrowser(true);
+    QVERIFY(spinUntil([&] { return client_->closed.size() == client_->created.size(); }));
+    client_ = nullptr;
+    delete host_;
+    // Nothing the engine showed outlives its page.
+    QVERIFY(spinUntil([] { return !shown<QWidget>(); }));
+}
+
+void PageRequestsTest::cleanupTestCase()
+{
+    CefShutdown();
+}
+
+CefRefPtr<CefBrowser> PageRequestsTest::open(const QString &path)
+{
+    CefWindowInfo info;
+    info.SetAsChild(host_->winId(), RECT{0, 0, kBrowserRect.width(), kBrowserRect.height()});
+    if (!CefBrowserHost::CreateBrowser(info, client_.get(), server_.url(path).toString().toStdString(),
+                                       CefBrowserSettings(), nullptr, nullptr)
+        || !spinUntil([&] { return !client_->created.isEmpty(); }))
+        return nullptr;
+    return client_->created.last();
+}
+
+void PageRequestsTest::scriptDialogs_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("field");  // the prompt's text field; null: none
+    QTest::addColumn<QString>("typed");  // typed into it before OK
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("received");
+
+    const QStringList okOnly{"OK"};
+    const QStringList okCancel{"OK", "Cancel"};
+    QTest::newRow("alert") << "alert(text)" << okOnly << QString() << QString() << true << "undefined";
+    QTest::newRow("alert, closed") << "alert(text)" << okOnly << QString() << QString() << false << "undefined";
+    QTest::newRow("confirm, OK") << "confirm(text)" << okCancel << QString() << QString() << true << "true";
+    QTest::newRow("confirm, Cancel") << "confirm(text)" << okCancel << QString() << QString() << false << "false";
+    QTest::newRow("prompt, default") << "prompt(text, 'sug')" << okCancel << "sug" << QString() << true << "\"sug\"";
+    QTest::newRow("prompt, typed") << "prompt(text, 'sug')" << okCancel << "sug" << "ä typed" << true
+                                   << "\"ä typed\"";
+    QTest::newRow("prompt, Cancel") << "prompt(text)" << okCancel << "" << "lost" << false << "null";
+}
+
+void PageRequestsTest::scriptDialogs()
+{
+    QFETCH(QString, call);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, ok);
+    QFETCH(QString, received);
+
+    const QString path = QStringLiteral("/dialog/%1").arg(qHash(QString(QTest::currentDataTag())));
+    server_.setPage(path, QStringLiteral("<title>Asking</title><script>const text = 'Line <b>one</b>\\nline two';"
+                                         "onload = () => document.title = 'answer:' + JSON.stringify(%1)</script>")
+                              .arg(call)
+                              .toUtf8());
+    QVERIFY(open(path));
+    QDialog *dialog = waitForQuestion();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->parentWidget(), host_);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port()));
+    // The page's text as it is, never read as markup.
+    QVERIFY2(labelTexts(dialog).contains("Line <b>one</b>\nline two"), qPrintable(labelTexts(dialog)));
+    QCOMPARE(buttonTexts(dialog), buttons);
+    QVERIFY2(!dialog->findChild<QCheckBox *>(), "the first dialog offers no silence");
+    auto *edit = dialog->findChild<QLineEdit *>();
+    QCOMPARE(edit != nullptr, !field.isNull());
+    if (edit) {
+        QCOMPARE(edit->text(), field);
+        if (!typed.isEmpty())
+            edit->setText(typed);
+    }
+    QVERIFY(client_->titles.isEmpty() || lastTitle() == QLatin1String("Asking"));
+    if (ok)
+        QTest::keyClick(dialog, Qt::Key_Return);
+    else
+        dialog->close();
+    QVERIFY2(waitForTitle("answer:" + received), qPrintable(client_->titles.join(' ')));
+}
+
+void PageRequestsTest::pageShowingDialogsInALoopCanBeSilenced()
+{
+    server_.setPage("/loop", "<script>let n = 0; while (n < 50) alert('number ' + n++);"
+                             "document.title = 'after:' + n + ':' + confirm('more?') + ':' + prompt('more?')</script>");
+    QVERIFY(open("/loop"));
+    QDialog *first = waitForQuestion();
+    QVERIFY(first);
+    QVERIFY(!first->findChild<QCheckBox *>());
+    QTest::keyClick(first, Qt::Key_Return);
+
+    QDialog *second = waitForQuestion();
+    QVERIFY(second);
+    QVERIFY(labelTexts(second).contains("number 1"));
+    auto *silence = second->findChild<QCheckBox *>();
+    QVERIFY(silence);
+    QCOMPARE(silence->text(), QStringLiteral("Don't let this page show more dialogs"));
+    silence->setChecked(true);
+    QTest::keyClick(second, Qt::Key_Return);
+    // The rest return at once, as Cancel would.
+    QVERIFY2(waitForTitle("after:50:false:null"), qPrintable(client_->titles.join(' ')));
+    QVERIFY(!shown<QDialog>());
+}
+
+void PageRequestsTest::pageTakesNoInputWhileItsDialogIsOpen()
+{
+    // The chooser leaves the page running; the right strip notes the mouse buttons pressed on it.
+    server_.setPage("/counting", "<body style='margin:0'><input type=file style='width:50vw;height:100vh'>"
+                                 "<div style='position:fixed;right:0;top:0;width:50px;height:100vh'"
+                                 " onmousedown=\"pressed.push(event.button); document.title = 'buttons:' + pressed\"></div>"
+                                 "<script>const pressed = []; onload = () => document.title = 'ready'</script>");
+    CefRefPtr<CefBrowser> browser = open("/counting");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("ready"));
+    clickAt(browser, QPoint(100, 100));
+    auto *chooser = waitForShown<QFileDialog>();
+    QVERIFY(chooser);
+    // The middle button while the chooser is open, the left one once it is answered:
+    // only the left one may reach the page. All through the X server, in order.
+    QVERIFY(spinUntil([chooser] { return QGuiApplication::focusWindow() == chooser->windowHandle(); }));
+    clickAt(browser, QPoint(780, 10), 2);
+    xdotool({"key", "Escape"});
+    QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
+    clickAt(browser, QPoint(780, 10));
+    QVERIFY2(waitForTitle("buttons:0"), qPrintable(client_->titles.join(' ')));
+}
+
+void PageRequestsTest::contextMenu_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("prepare");     // script run before the click
+    QTest::addColumn<QStringList>("actions"); // shown, "-" marks a disabled one
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("clipboard");   // the text it copies; "image" for a picture
+    QTest::addColumn<QString>("title");       // what the page shows afterwards
+
+    QTest::newRow("page") << QPoint(600, 500) << QString() << QStringList{"-Back", "-Forward", "Reload"} << "Reload"
+                          << QString() << "loaded:2";
+    QTest::newRow("page after a navigation")
+        << QPoint(600, 500) << "history.pushState({}, '', '?next')" << QStringList{"Back", "-Forward", "Reload"}
+        << "Back" << QString() << "popped";
+    QTest::newRow("link") << QPoint(50, 25) << QString() << QStringList{"Copy link address"} << "Copy link address"
+                          << server_.url("/target").toString() << QString();
+    QTest::newRow("image") << QPoint(50, 125) << QString() << QStringList{"Copy image"} << "Copy image" << "image"
+                           << QString();
+    QTest::newRow("text field") << QPoint(90, 242) << "field.focus(); field.setSelectionRange(9, 9)"
+                                << QStringList{"-Cut", "-Copy", "Paste", "Select all"} << "Paste" << QString()
+                                << "typed:some text, pasted";
+    QTest::newRow("selected text field") << QPoint(20, 210) << "field.select()"
+                                         << QStringList{"Cut", "Copy", "Paste", "Select all"} << "Cut"
+                                         << "some text" << "typed:";
+    QTest::newRow("selection") << QPoint(20, 310) << "getSelection().selectAllChildren(words)" << QStringList{"Copy"}
+                               << "Copy" << "selected words" << QString();
+}
+
+void PageRequestsTest::contextMenu()
+{
+    QFETCH(QPoint, at);
+    QFETCH(QString, prepare);
+    QFETCH(QStringList, actions);
+    QFETCH(QString, chosen);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, title);
+
+    server_.setPage("/menu", "<body style='margin:0'>"
+                             "<a href='/target' style='position:absolute;left:0;top:0;width:100px;height:50px'>link</a>"
+                             "<img src='/pixel.png' style='position:absolute;left:0;top:100px;width:100px;height:50px'>"
+                             "<textarea id=field style='position:absolute;left:0;top:200px;width:100px;height:50px'"
+                             " oninput=\"document.title = 'typed:' + value\">some text</textarea>"
+                             "<p id=words style='position:absolute;left:0;top:300px;margin:0'>selected words</p>"
+                             "<script>sessionStorage.loads = 1 + +(sessionStorage.loads || 0);"
+                             "onpopstate = () => document.title = 'popped';"
+                             "onload = () => document.title = 'loaded:' + sessionStorage.loads</script>");
+    QGuiApplication::clipboard()->setText(QStringLiteral(", pasted"));
+    CefRefPtr<CefBrowser> browser = open("/menu");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("loaded:1"));
+    if (!prepare.isEmpty()) {
+        runScript(browser, prepare + QStringLiteral("; document.title = 'prepared'"));
+        QVERIFY(waitForTitle("prepared"));
+    }
+    clickAt(browser, at, 3);
+    auto *menu = waitForShown<QMenu>();
+    QVERIFY(menu);
+    QCOMPARE(menu->parentWidget(), host_);
+    const QPoint clicked = engine::BrowserImpl::from(browser)->view()->mapToGlobal(at);
+    QVERIFY2((menu->pos() - clicked).manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(menu->x()).arg(menu->y())));
+    QStringList shownActions;
+    QAction *chosenAction = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        shownActions << (action->isEnabled() ? QString() : QStringLiteral("-")) + action->text();
+        if (action->text() == chosen)
+            chosenAction = action;
+    }
+    QCOMPARE(shownActions, actions);
+    QVERIFY(chosenAction);
+
+    if (!clipboard.isEmpty())
+        QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosenAction).center());
+    if (clipboard == QLatin1String("image")) {
+        QVERIFY(spinUntil([] { return QGuiApplication::clipboard()->image().size() == QSize(10, 10); }));
+    } else if (!clipboard.isEmpty()) {
+        QVERIFY(spinUntil([&] { return QGuiApplication::clipboard()->text() == clipboard; }));
+    }
+    if (!title.isEmpty())
+        QVERIFY2(waitForTitle(title), qPrintable(client_->titles.join(' ')));
+    // The menu is gone once used.
+    QVERIFY(spinUntil([] { return !shown<QMenu>(); }));
+}
+
+void PageRequestsTest::fileChooser_data()
+{
+    QTest::addColumn<QString>("input");       // the input's attributes
+    QTest::addColumn<QString>("title");       // the chooser's
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<QString>("typed");       // into the chooser's name field, in the scratch folder
+    QTest::addColumn<QString>("received");
+
+    const QStringList allFiles{"All files (*)"};
+    QTest::newRow("one file") << "accept='.txt'" << "Open file"
+                              << QStringList{"Accepted files (*.txt)", "All files (*)"} << "a.txt" << "a.txt";
+    QTest::newRow("several files") << "multiple accept='image/png,.txt'" << "Open files"
+                                   << QStringList{"Accepted files (*.png *.txt)", "All files (*)"}
+                                   << "\"b.png\" \"a.txt\"" << "a.txt,b.png";
+    QTest::newRow("type family") << "accept='image/*'" << "Open file" << QStringList() << "b.png" << "b.png";
+    // The engine adds an entry "<folder>/." for each folder inside (a limit of
+    // the engine's, left out here).
+    QTest::newRow("folder") << "webkitdirectory" << "Select a folder to upload" << QStringList() << "folder"
+                            << "folder/c.txt,folder/deeper/d.txt";
+    QTest::newRow("cancelled") << QString() << "Open file" << QStringList() << QString() << QString();
+}
+
+void PageRequestsTest::fileChooser()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, title);
+    QFETCH(QStringList, filters);
+    QFETCH(QString, typed);
+    QFETCH(QString, received);
+
+    const QDir folder(scratch_.path());
+    folder.mkpath("folder/deeper");
+    for (const char *name : {"a.txt", "b.png", "folder/c.txt", "folder/deeper/d.txt"}) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    server_.setPage("/file", QStringLiteral("<body style='margin:0'><input type=file %1 style='display:block;width:100vw;height:100vh'"
+                                            " onchange=\"document.title = 'files:' + [...files].map(f => (f.webkitRelativePath || f.name)"
+                                            " + '=' + f.size).filter(f => !f.includes('/.=')).sort()\">"
+                                            "<script>onload = () => document.title = 'ready'</script>")
+                              .arg(input)
+                              .toUtf8());
+    CefRefPtr<CefBrowser> browser = open("/file");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("ready"));
+    clickAt(browser, QPoint(100, 100));
+    auto *chooser = waitForShown<QFileDialog>();
+    QVERIFY(chooser);
+    QCOMPARE(chooser->parentWidget(), host_);
+    QCOMPARE(chooser->windowTitle(), title);
+    if (!filters.isEmpty())
+        QCOMPARE(chooser->nameFilters(), filters);
+    else if (input.contains("image/*"))
+        QVERIFY2(chooser->nameFilters().value(0).contains("*.png"), qPrintable(chooser->nameFilters().join(' ')));
+
+    if (typed.isEmpty()) {
+        QTest::keyClick(chooser, Qt::Key_Escape);
+        // The page got its answer: a second chooser opens, and the page has no file yet.
+        QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
+        clickAt(browser, QPoint(100, 100));
+        chooser = waitForShown<QFileDialog>();
+        QVERIFY(chooser);
+        runScript(browser, "document.title = 'count:' + document.querySelector('input').files.length");
+        QVERIFY(waitForTitle("count:0"));
+        typed = received = QStringLiteral("a.txt");
+    }
+    chooser->setDirectory(folder);
+    auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(typed);
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
+    QStringList files;
+    for (const QString &file : received.split(','))
+        files << file + '=' + QString::number(QFileInfo(folder.filePath(file)).size());
+    QVERIFY2(waitForTitle("files:" + files.join(',')), qPrintable(client_->titles.join(' ')));
+}
+
+void PageRequestsTest::colourChooser()
+{
+    server_.setPage("/colour", "<body style='margin:0'><input type=color value='#102030' style='display:block;width:100vw;height:100vh'"
+                               " onchange=\"document.title = 'colour:' + value\">"
+                               "<script>onload = () => document.title = 'ready'</script>");
+    CefRefPtr<CefBrowser> browser = open("/colour");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("ready"));
+    clickAt(browser, QPoint(100, 100));
+    auto *chooser = waitForShown<QColorDialog>();
+    QVERIFY(chooser);
+    QCOMPARE(chooser->parentWidget(), host_);
+    QCOMPARE(chooser->currentColor(), QColor(0x10, 0x20, 0x30));
+    chooser->setCurrentColor(QColor(0xff, 0x80, 0x00));
+    QTest::keyClick(chooser, Qt::Key_Return);
+    QVERIFY2(waitForTitle("colour:#ff8000"), qPrintable(client_->titles.join(' ')));
+}
+
+void PageRequestsTest::signIn_data()
+{
+    QTest::addColumn<QStringList>("attempts"); // one a dialog: the right password, a wrong one, or Cancel
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("right password") << QStringList{"right"} << "Secret";
+    QTest::newRow("cancelled") << QStringList{"cancel"} << "Refused";
+    QTest::newRow("wrong password, then right") << QStringList{"wrong", "right"} << "Secret";
+    QTest::newRow("wrong password, then cancelled") << QStringList{"wrong", "cancel"} << "Refused";
+}
+
+void PageRequestsTest::signIn()
+{
+    QFETCH(QStringList, attempts);
+    QFETCH(QString, title);
+
+    // The engine remembers passwords for the server: each case has its own.
+    const QString tag = QString::number(qHash(QString(QTest::currentDataTag())));
+    const QString path = "/secret/" + tag;
+    server_.setPage(path, "<title>Secret</title>");
+    server_.setSignIn(path, "Realm " + tag.toUtf8(), "user:pass" + tag.toUtf8(), "<title>Refused</title><p>Refused");
+    QVERIFY(open(path));
+    for (const QString &attempt : attempts) {
+        QDialog *dialog = waitForQuestion();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), host_);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Sign in"));
+        const QString text = labelTexts(dialog);
+        QVERIFY2(text.contains(QStringLiteral("http://127.0.0.1:%1 requires").arg(server_.url("/").port()))
+                     && text.contains("Realm " + tag),
+                 qPrintable(text));
+        QCOMPARE(buttonTexts(dialog), QStringList({"OK", "Cancel"}));
+        const QList<QLineEdit *> fields = dialog->findChildren<QLineEdit *>();
+        QCOMPARE(fields.size(), 2);
+        QCOMPARE(fields.at(1)->echoMode(), QLineEdit::Password);
+        if (attempt == QLatin1String("cancel")) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            fields.at(0)->setText("user");
+            fields.at(1)->setText(attempt == QLatin1String("right") ? "pass" + tag : "wrong");
+            QTest::keyClick(dialog, Qt::Key_Return);
+        }
+        QVERIFY(spinUntil([dialog] { return !shown<QDialog>([dialog](QDialog *d) { return d == dialog; }); }));
+    }
+    QVERIFY2(waitForTitle(title), qPrintable(client_->titles.join(' ')));
+    QVERIFY(!shown<QDialog>());
+}
+
+void PageRequestsTest::permissionsAreDeniedAtOnce_data()
+{
+    QTest::addColumn<QString>("request"); // a promise for what the page got
+    QTest::addColumn<QString>("answer");
+
+    const QString media = QStringLiteral("navigator.mediaDevices.%1.then(() => 'granted', e => e.name)");
+    QTest::newRow("geolocation") << "new Promise(done => navigator.geolocation.getCurrentPosition("
+                                    "() => done('granted'), e => done('error ' + e.code)))"
+                                 << "error 1";
+    QTest::newRow("notifications") << "Notification.requestPermission()" << "denied";
+    // Without capture devices the engine answers before it asks (the program's
+    // end-to-end test gives it fake devices).
+    QTest::newRow("camera") << media.arg("getUserMedia({video: true})") << "NotFoundError";
+    QTest::newRow("microphone") << media.arg("getUserMedia({audio: true})") << "NotFoundError";
+    QTest::newRow("screen sharing") << media.arg("getDisplayMedia({video: true})") << "NotAllowedError";
+    QTest::newRow("two hundred in a loop")
+        << "Promise.all([...Array(200)].map(() => new Promise(done => navigator.geolocation.getCurrentPosition("
+           "() => done(1), () => done(0))))).then(got => got.filter(x => !x).length + ' denied')"
+        << "200 denied";
+}
+
+void PageRequestsTest::permissionsAreDeniedAtOnce()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, answer);
+
+    // Asked from a click, for the requests that need the user's gesture.
+    const QString path = QStringLiteral("/permission/%1").arg(qHash(QString(QTest::currentDataTag())));
+    server_.setPage(path, QStringLiteral("<body style='margin:0;height:100vh' onclick=\"%1.then(got => document.title = 'got ' + got)\">"
+                                         "<script>onload = () => document.title = 'ready'</script>")
+                              .arg(request)
+                              .toUtf8());
+    CefRefPtr<CefBrowser> browser = open(path);
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("ready"));
+    clickAt(browser, QPoint(100, 100));
+    QVERIFY2(waitForTitle("got " + answer), qPrintable(client_->titles.join(' ')));
+    QVERIFY(!shown<QWidget>([this](QWidget *widget) { return widget != host_; }));
+}
+
+void PageRequestsTest::fullScreen_data()
+{
+    QTest::addColumn<QString>("ending"); // "Escape": the key; "close": a close request; otherwise the page's script
+
+    QTest::newRow("Esc") << "Escape";
+    QTest::newRow("a close request closes the program's window") << "close";
+    QTest::newRow("the page's exitFullscreen()") << "document.exitFullscreen()";
+    QTest::newRow("the page's own video controls go")
+        << "document.querySelector('div').remove()";
+    QTest::newRow("the page asks a question") << "setTimeout(() => alert('?'))";
+}
+
+void PageRequestsTest::fullScreen()
+{
+    QFETCH(QString, ending);
+
+    server_.setPage("/full", "<body style='margin:0'><div style='width:100vw;height:100vh;background:blue'"
+                             " onclick='this.requestFullscreen()'></div><script>"
+                             "const show = () => document.title = (document.fullscreenElement ? 'full ' : 'normal ')"
+                             " + innerWidth + 'x' + innerHeight;"
+                             "onresize = show; onload = show</script>");
+    host_->move(100, 80);
+    const QRect hostGeometry = host_->geometry();
+    CefRefPtr<CefBrowser> browser = open("/full");
+    QVERIFY(browser);
+    QQuickView *view = engine::BrowserImpl::from(browser)->view();
+    QVERIFY(waitForTitle("normal 799x599"));
+    QWindow *parent = view->parent();
+    QVERIFY(parent);
+
+    clickAt(browser, QPoint(100, 100));
+    const QSize screen = view->screen()->size();
+    QVERIFY2(waitForTitle(QStringLiteral("full %1x%2").arg(screen.width()).arg(screen.height())),
+             qPrintable(client_->titles.join(' ')));
+    QCOMPARE(view->parent(), nullptr);
+    QCOMPARE(view->geometry(), QRect(QPoint(0, 0), screen));
+    QVERIFY(view->isVisible());
+    QCOMPARE(host_->geometry(), hostGeometry);
+
+    if (ending == QLatin1String("close")) {
+        QVERIFY(view->close() == false);
+        QVERIFY(spinUntil([&] { return !host_->isVisible(); }));
+        QVERIFY(client_->closed.isEmpty());
+        return;
+    }
+    if (ending == QLatin1String("Escape")) {
+        QVERIFY(spinUntil([view] { return QGuiApplication::focusWindow() == view; }));
+        xdotool({"key", "Escape"});
+    } else {
+        runScript(browser, ending);
+    }
+    if (ending.contains("alert")) {
+        QDialog *question = waitForQuestion();
+        QVERIFY(question);
+        QTest::keyClick(question, Qt::Key_Return);
+    }
+    QVERIFY2(spinUntil([&] { return lastTitle() == QLatin1String("normal 799x599"); }),
+             qPrintable(client_->titles.join(' ')));
+    QVERIFY(spinUntil([&] { return view->parent() == parent; }));
+    QCOMPARE(view->geometry(), kBrowserRect);
+    QVERIFY(view->isVisible());
+    QCOMPARE(host_->geometry(), hostGeometry);
+}
+
+void PageRequestsTest::windowClose_data()
+{
+    QTest::addColumn<bool>("keepOpen"); // what DoClose answers
+    QTest::newRow("DoClose lets it close") << false;
+    QTest::newRow("DoClose keeps it open") << true;
+}
+
+void PageRequestsTest::windowClose()
+{
+    QFETCH(bool, keepOpen);
+
+    client_->keepOpen = keepOpen;
+    server_.setPage("/closing", "<title>Closing</title>");
+    CefRefPtr<CefBrowser> browser = open("/closing");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("Closing"));
+    runScript(browser, "window.close()");
+    QVERIFY(spinUntil([&] { return client_->events.contains("doclose"); }));
+    if (keepOpen) {
+        QVERIFY(host_->isVisible());
+        client_->keepOpen = false;
+    } else {
+        // The host's top-level window was asked to close; closing the browser is its business.
+        QVERIFY(spinUntil([&] { return !host_->isVisible(); }));
+    }
+    QCOMPARE(client_->events, QStringList({"created", "doclose"}));
+    QVERIFY(client_->closed.isEmpty());
+    browser->GetHost()->CloseBrowser(false);
+    QVERIFY(spinUntil([&] { return !client_->closed.isEmpty(); }));
+    // A close the client has already agreed to is not asked about twice.
+    const QStringList expected = keepOpen ? QStringList{"created", "doclose", "doclose", "beforeclose"}
+                                          : QStringList{"created", "doclose", "beforeclose"};
+    QCOMPARE(client_->events, expected);
+}
+
+void PageRequestsTest::downloads_data()
+{
+    QTest::addColumn<QString>("start");     // the page's script
+    QTest::addColumn<QString>("name");      // suggested
+    QTest::addColumn<QString>("saveAs");    // empty: Cancel in the save dialog
+    QTest::addColumn<QString>("end");       // what the download's window says at the end
+
+    const QString saved = QStringLiteral("Saved as ");
+    QTest::newRow("link with download") << "a = document.createElement('a'); a.href = '/file.bin'; a.download = 'data.bin'; a.click()"
+                                        << "data.bin" << "saved.bin" << saved;
+    QTest::newRow("attachment") << "location.href = '/report'" << "report.pdf" << "report.pdf" << saved;
+    QTest::newRow("address the engine cannot show") << "location.href = '/archive.zip'" << "archive.zip"
+                                                     << "archive.zip" << saved;
+    QTest::newRow("cancelled in the save dialog") << "location.href = '/archive.zip'" << "archive.zip" << QString()
+                                                   << QString();
+    // Cancelled with the window's button.
+    QTest::newRow("cancelled while it runs") << "location.href = '/stalled.bin'" << "stalled.bin" << "stalled.bin"
+                                             << "The download was cancelled.";
+    QTest::newRow("the server breaks off") << "location.href = '/truncated.bin'" << "truncated.bin"
+                                           << "truncated.bin" << "The download failed: ";
+}
+
+void PageRequestsTest::downloads()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, name);
+    QFETCH(QString, saveAs);
+    QFETCH(QString, end);
+
+    const QDir target(scratch_.filePath("downloads"));
+    QDir(target).removeRecursively();
+    QVERIFY(QDir().mkpath(target.path()));
+    server_.setPage("/downloading", "<title>Downloading</title>");
+    CefRefPtr<CefBrowser> browser = open("/downloading");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("Downloading"));
+    runScript(browser, start);
+
+    auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->parentWidget(), host_);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QCOMPARE(dialog->directory().absolutePath(), QDir(folder).absolutePath());
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QCOMPARE(field->text(), name);
+
+    if (end.isEmpty()) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
+        QVERIFY(spinUntil([this] { return filesUnder(engineTemp_.path()).isEmpty(); }));
+        QVERIFY(!downloadWindow());
+        QCOMPARE(filesUnder(target.path()), QStringList());
+        return;
+    }
+    field->setText(target.filePath(saveAs));
+    QTest::keyClick(field, Qt::Key_Return);
+    QDialog *window = nullptr;
+    QVERIFY(spinUntil([&] { return (window = downloadWindow()) != nullptr; }));
+    QCOMPARE(window->parentWidget(), host_);
+    auto *button = window->findChild<QPushButton *>();
+    if (end == QLatin1String("Saved as ")) {
+        QVERIFY(spinUntil([&] { return labelTexts(window).contains(end + target.filePath(saveAs)); }));
+        QFile file(target.filePath(saveAs));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), download_);
+        QCOMPARE(filesUnder(target.path()), QStringList{file.fileName()});
+    } else {
+        if (saveAs == QLatin1String("stalled.bin")) {
+            const QLocale locale;
+            const QString progress = locale.formattedDataSize(1000) + " of " + locale.formattedDataSize(download_.size());
+            QVERIFY2(spinUntil([&] { return labelTexts(window).contains(progress); }), qPrintable(labelTexts(window)));
+            QCOMPARE(button->text(), QStringLiteral("Cancel"));
+            button->click();
+        }
+        QVERIFY2(spinUntil([&] { return labelTexts(window).contains(end); }), qPrintable(labelTexts(window)));
+        QCOMPARE(filesUnder(target.path()), QStringList());
+    }
+    // Nothing fetched stays behind.
+    QVERIFY(spinUntil([this] { return filesUnder(engineTemp_.path()).isEmpty(); }));
+    QCOMPARE(button->text(), QStringLiteral("Close"));
+    QPointer<QDialog> gone(window);
+    button->click();
+    QVERIFY(spinUntil([&] { return gone.isNull(); }));
+}
+
+void PageRequestsTest::printsToChosenPdf()
+{
+    server_.setPage("/print", "<title>Report: May</title><p>Printed words");
+    CefRefPtr<CefBrowser> browser = open("/print");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("Report: May"));
+    runScript(browser, "window.print()");
+    auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Print to PDF"));
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QCOMPARE(field->text(), QStringLiteral("Report: May.pdf"));
+    const QString pdf = scratch_.filePath("printed.pdf");
+    field->setText(pdf);
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(spinUntil([&] { return QFileInfo(pdf).size() > 0; }));
+    QFile printed(pdf);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QVERIFY(printed.read(5) == "%PDF-");
+}
+
+void PageRequestsTest::dialogsGoWithTheBrowser_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QPoint>("click"); // a null point: none
+    QTest::addColumn<int>("button");
+
+    const QString fill = QStringLiteral("<body style='margin:0'><input %1 style='display:block;width:100vw;height:100vh'>");
+    QTest::newRow("alert") << "<script>alert('open')</script>" << QPoint() << 1;
+    QTest::newRow("prompt") << "<script>prompt('open')</script>" << QPoint() << 1;
+    QTest::newRow("context menu") << "<p style='height:100vh'>" << QPoint(100, 100) << 3;
+    QTest::newRow("file chooser") << fill.arg("type=file") << QPoint(100, 100) << 1;
+    QTest::newRow("colour chooser") << fill.arg("type=color") << QPoint(100, 100) << 1;
+    QTest::newRow("sign-in") << "<iframe src='/signed'></iframe>" << QPoint() << 1;
+    QTest::newRow("save dialog") << "<script>location.href = '/archive.zip'</script>" << QPoint() << 1;
+}
+
+void PageRequestsTest::dialogsGoWithTheBrowser()
+{
+    QFETCH(QString, page);
+    QFETCH(QPoint, click);
+    QFETCH(int, button);
+
+    const QString path = QStringLiteral("/open/%1").arg(qHash(QString(QTest::currentDataTag())));
+    server_.setPage(path, page.toUtf8() + "<script>onload = () => requestAnimationFrame(() => document.title = 'drawn')</script>");
+    CefRefPtr<CefBrowser> browser = open(path);
+    QVERIFY(browser);
+    if (!click.isNull()) {
+        QVERIFY(waitForTitle("drawn"));
+        clickAt(browser, click, button);
+    }
+    QPointer<QWidget> ui;
+    QVERIFY(spinUntil([&] {
+        ui = shown<QWidget>([this](QWidget *widget) { return widget != host_; });
+        return !ui.isNull();
+    }));
+    browser->GetHost()->CloseBrowser(false);
+    QVERIFY(spinUntil([&] { return !client_->closed.isEmpty(); }));
+    QVERIFY(spinUntil([&] { return ui.isNull(); }));
+    QVERIFY(host_->isVisible());
+}
+
+QTEST_MAIN(PageRequestsTest)
+#include "tst_page_requests.moc"
