@@ -63,9 +63,9 @@ void prepareBeforeApplication()
 {
     UserEnvironment::remember();
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
-    qputenv("QML_DISABLE_DISK_CACHE", "1");
+    UserEnvironment::setForEngine("QML_DISABLE_DISK_CACHE", "1");
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") && openGlIsSoftwareOnly()) {
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        UserEnvironment::setForEngine("QT_XCB_GL_INTEGRATION", "none");
         return;  // nothing to share without OpenGL; initialize() would only warn
     }
     QtWebEngine::initialize();
@@ -160,7 +160,7 @@ bool Runtime::launch(const CefSettings &settings)
         delete runtime;
         return false;
     }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineSwitches(settings));
+    UserEnvironment::setForEngine("QTWEBENGINE_CHROMIUM_FLAGS", engineSwitches(settings));
     runtime->startEngine(settings);
     // The first task once the program's start-up code has run: the page the
     // program asks for first loads meanwhile.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 struct Remembered {
     bool done = false;
     Variables variables;
+    std::set<std::string> setForEngine;
 };
 
 // Made on first use: remember() runs while the program's static objects are
@@ -54,6 +56,12 @@ void UserEnvironment::remember()
     remembered().done = true;
 }
 
+void UserEnvironment::setForEngine(const char *name, const QByteArray &value)
+{
+    remembered().setForEngine.insert(name);
+    qputenv(name, value);
+}
+
 void UserEnvironment::restore()
 {
     if (!remembered().done)
@@ -67,7 +75,7 @@ void UserEnvironment::restore()
         const std::string *value = valueIn(remembered().variables, variable.first);
         if (!value)
             unsetenv(variable.first.c_str());
-        else if (*value != variable.second)
+        else if (*value != variable.second && remembered().setForEngine.count(variable.first))
             setenv(variable.first.c_str(), value->c_str(), 1);
     }
 }

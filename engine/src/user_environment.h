@@ -1,18 +1,22 @@
 #pragma once
 
+#include <QByteArray>
+
 namespace engine {
 
-// The process environment the user started the program with. The engine is
-// told its switches and Qt its rendering choices through environment
-// variables, which every program started later (a link's desktop opener)
-// would inherit: once they have been read, the user's own environment is put
-// back.
+// The engine is told its switches and Qt its rendering choices through
+// environment variables, and the engine adds some of its own while it starts;
+// every program started later (a link's desktop opener) would inherit them.
+// Once they have been read, the user's environment is put back: the variables
+// set for the engine get the user's values again, and variables added since
+// the program started go. A value the program itself changes meanwhile stays.
 class UserEnvironment {
 public:
     // Keeps a copy of the environment as it is now; call it before anything is changed.
     static void remember();
-    // Puts the remembered environment back: variables added since go, changed
-    // ones get their old values.
+    // Sets the variable for the engine, to be given the user's value back.
+    static void setForEngine(const char *name, const QByteArray &value);
+    // Puts the user's environment back.
     static void restore();
 };
 
