@@ -7,7 +7,8 @@
 // minutes. Such a call is answered here instead, as a blocked pop-up (null),
 // and what it asked for goes to the engine through a marked console message;
 // the engine hands it to the client as a pop-up request, as it does for a
-// window the user asked for.
+// window the user asked for. A link that opens a new window, clicked by a
+// script, is reported the same way.
 (function () {
     'use strict';
     // Read by BrowserView.qml.
@@ -62,4 +63,22 @@
             report(marker + destination(features === undefined ? '' : features) + ' ' + address);
         return null;
     };
+
+    // A link with a new window as its target, clicked by a script, is a
+    // script's pop-up too: the engine would block it without a word.
+    window.addEventListener('click', event => {
+        if ((userActivation && userActivation.isActive) || event.defaultPrevented)
+            return;
+        const link = event.composedPath().find(node => (node.localName === 'a' || node.localName === 'area')
+                                                       && node.hasAttribute('href'));
+        if (!link)
+            return;
+        const target = link.target;
+        if (!target || ['_self', '_top', '_parent'].includes(target.toLowerCase())
+            || (target !== '_blank' && hasFrameNamed(target, window.top, 8)))
+            return;
+        event.preventDefault();
+        if (schemes.includes(new URL(link.href).protocol))
+            report(marker + inTab + ' ' + link.href);
+    });
 })();

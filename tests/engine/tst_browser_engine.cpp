@@ -263,8 +263,11 @@ void BrowserEngineTest::popups_data()
     QTest::newRow("window.open, allowed") << open << false << int(WOD_NEW_FOREGROUND_TAB) << true;
     QTest::newRow("target=_blank clicked, allowed") << QString() << true << int(WOD_NEW_FOREGROUND_TAB) << true;
     QTest::newRow("sized window.open, allowed") << sized << false << int(WOD_NEW_POPUP) << true;
-    // As a browser's pop-up blocker does: only window.open() is reported.
-    QTest::newRow("target=_blank clicked by a script") << blank << false << -1 << true;
+    QTest::newRow("target=_blank clicked by a script, cancelled") << blank << false << int(WOD_NEW_FOREGROUND_TAB) << false;
+    QTest::newRow("target=_blank clicked by a script, allowed") << blank << false << int(WOD_NEW_FOREGROUND_TAB) << true;
+    // A page may write the engine's pop-up report itself, for an address window.open() could not ask for.
+    QTest::newRow("forged report of a local file")
+        << QStringLiteral("console.debug('\\u2063pop-up request 1 file:///etc/hostname');") << false << -1 << true;
 }
 
 void BrowserEngineTest::popups()
