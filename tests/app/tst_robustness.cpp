@@ -270,8 +270,8 @@ void RobustnessTest::popupThatWouldBlankPageIsIgnored_data()
     // The program's compiled-in resources are not a page's to show.
     QTest::newRow("program resource") << "window.open('qrc:/engine/BrowserView.qml')";
     // A page may write the engine's own pop-up report itself; it gets no more than window.open() would.
-    QTest::newRow("forged report of a local file") << "console.debug('\\u2063pop-up request 1 file:///etc/hostname')";
-    QTest::newRow("forged report of an engine page") << "console.debug('\\u2063pop-up request 1 chrome://version')";
+    QTest::newRow("forged report of a local file") << "console.debug('\\u2063pop-up request tab file:///etc/hostname')";
+    QTest::newRow("forged report of an engine page") << "console.debug('\\u2063pop-up request tab chrome://version')";
 }
 
 void RobustnessTest::popupThatWouldBlankPageIsIgnored()

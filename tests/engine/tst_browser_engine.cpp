@@ -17,6 +17,7 @@
 #include "cef_browser.h"
 #include "platform.h"
 #include "recordingclient.h"
+#include "spin.h"
 #include "testserver.h"
 
 namespace {
@@ -82,6 +83,34 @@ void runScript(CefRefPtr<CefBrowser> browser, const QString &script)
     QVERIFY(QMetaObject::invokeMethod(page, "runJavaScript", Q_ARG(QString, script)));
 }
 
+// Each value of the page view's enums, by its name, and what the client sees of
+// it: a load error ("code text"), a pop-up's disposition, the reason on the page
+// shown after a second death of its process. The engine's version must have no
+// other values.
+struct EnumValue {
+    QByteArray key;
+    QString seen;
+};
+const QMap<QByteArray, QList<EnumValue>> kPageEnums = {
+    {"LoadStatus",
+     {{"LoadStartedStatus", QString()},
+      {"LoadStoppedStatus", "-3 ERR_ABORTED"},
+      {"LoadSucceededStatus", QString()},
+      {"LoadFailedStatus", "-105 ERR_NAME_NOT_RESOLVED"}}},
+    {"NewViewDestination",
+     {{"NewViewInWindow", QString::number(WOD_NEW_WINDOW)},
+      {"NewViewInTab", QString::number(WOD_NEW_FOREGROUND_TAB)},
+      {"NewViewInDialog", QString::number(WOD_NEW_POPUP)},
+      {"NewViewInBackgroundTab", QString::number(WOD_NEW_BACKGROUND_TAB)}}},
+    // The process's exit code is 7 in every case.
+    {"RenderProcessTerminationStatus",
+     {{"NormalTerminationStatus", "its process ended"},
+      {"AbnormalTerminationStatus", "its process ended with exit code 7"},
+      // This engine's names for Chromium's numbers (see RendererRecovery).
+      {"CrashedTerminationStatus", "its process was killed"},
+      {"KilledTerminationStatus", "its process crashed"}}},
+};
+
 }  // namespace
 
 // Records the links the page hands to the desktop.
@@ -114,6 +143,9 @@ private slots:
     void emptyAddressLoadsNothing();
     void deadRendererReloadsOnceThenSaysWhy_data();
     void deadRendererReloadsOnceThenSaysWhy();
+    void pageEnumValuesByName_data();
+    void pageEnumValuesByName();
+    void pageEnumsHaveNoOtherValues();
 
 private:
     CefRefPtr<CefBrowser> open(const QString &url);
@@ -406,6 +438,74 @@ void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy()
              qPrintable(shown));
     QCOMPARE(loads(), 2);
     QVERIFY(client_->errors.isEmpty());
+}
+
+void BrowserEngineTest::pageEnumValuesByName_data()
+{
+    QTest::addColumn<QByteArray>("enumName");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("seen");
+
+    for (auto it = kPageEnums.cbegin(); it != kPageEnums.cend(); ++it) {
+        for (const EnumValue &value : it.value())
+            QTest::addRow("%s", value.key.constData()) << it.key() << value.key << value.seen;
+    }
+}
+
+// The page view tells the engine these values as numbers; each means what its name says.
+void BrowserEngineTest::pageEnumValuesByName()
+{
+    QFETCH(QByteArray, enumName);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, seen);
+
+    CefRefPtr<CefBrowser> browser = open(server_.url("/hello").toString());
+    QVERIFY(browser);
+    QVERIFY(spinUntil([this] { return client_->titles.contains("Hello"); }));
+    QObject *page = engine::BrowserImpl::from(browser)->view()->rootObject();
+    const QMetaObject *meta = page->metaObject();
+    bool known = false;
+    const int value = meta->enumerator(meta->indexOfEnumerator(enumName)).keyToValue(key, &known);
+    QVERIFY(known);
+
+    QString got;
+    if (enumName == "LoadStatus") {
+        QVERIFY(QMetaObject::invokeMethod(page, "loadEvent", Q_ARG(int, value), Q_ARG(int, ERR_NAME_NOT_RESOLVED),
+                                          Q_ARG(QString, "net::ERR_NAME_NOT_RESOLVED"),
+                                          Q_ARG(QUrl, server_.url("/hello"))));
+        for (const RecordingClient::LoadError &error : client_->errors)
+            got += QString::number(error.code) + ' ' + error.text;
+    } else if (enumName == "NewViewDestination") {
+        QVERIFY(QMetaObject::invokeMethod(page, "popupRequested", Q_ARG(int, value),
+                                          Q_ARG(QUrl, server_.url("/target")), Q_ARG(bool, true)));
+        for (const RecordingClient::Popup &popup : client_->popups)
+            got += QString::number(popup.disposition);
+    } else {
+        // The first death reloads the page, the second one soon after says why.
+        for (int death = 1; death <= 2; ++death)
+            QVERIFY(QMetaObject::invokeMethod(page, "rendererDied", Q_ARG(int, value), Q_ARG(int, 7)));
+        QVERIFY(spinUntil([this] { return client_->titles.contains("Page stopped"); }));
+        const QString shown = QUrl::fromPercentEncoding(browser->GetMainFrame()->GetURL().ToString().c_str());
+        got = QRegularExpression(QStringLiteral("stopped: (.*)\\.</p>")).match(shown).captured(1);
+    }
+    QCOMPARE(got, seen);
+}
+
+void BrowserEngineTest::pageEnumsHaveNoOtherValues()
+{
+    CefRefPtr<CefBrowser> browser = open(QString());
+    QVERIFY(browser);
+    const QMetaObject *meta = engine::BrowserImpl::from(browser)->view()->rootObject()->metaObject();
+    for (auto it = kPageEnums.cbegin(); it != kPageEnums.cend(); ++it) {
+        const QMetaEnum values = meta->enumerator(meta->indexOfEnumerator(it.key()));
+        QList<QByteArray> keys;
+        for (int i = 0; i < values.keyCount(); ++i)
+            keys << values.key(i);
+        QList<QByteArray> known;
+        for (const EnumValue &value : it.value())
+            known << value.key;
+        QCOMPARE(keys, known);
+    }
 }
 
 QTEST_MAIN(BrowserEngineTest)
