@@ -144,6 +144,7 @@ using Callback = std::function<QString(SimpleHandler &, CefRefPtr<FakeBrowser>)>
 } // namespace
 
 Q_DECLARE_METATYPE(Callback)
+Q_DECLARE_METATYPE(WindowOpenDisposition)
 
 class TestSimpleHandler : public QObject {
     Q_OBJECT
@@ -206,25 +207,27 @@ void TestSimpleHandler::clientIsItsOwnHandlers()
 
 void TestSimpleHandler::popupDispositions_data()
 {
-    QTest::addColumn<int>("disposition");
+    QTest::addColumn<WindowOpenDisposition>("disposition");
     QTest::addColumn<bool>("redirected");
 
-    QTest::newRow("0 unknown") << 0 << false;
-    QTest::newRow("1 current tab") << 1 << false;
-    QTest::newRow("2 singleton tab") << 2 << false;
-    QTest::newRow("3 new foreground tab") << 3 << true;
-    QTest::newRow("4 new background tab") << 4 << true;
-    QTest::newRow("5 new pop-up") << 5 << true;
-    QTest::newRow("6 new window") << 6 << true;
-    QTest::newRow("7 save to disk") << 7 << false;
-    QTest::newRow("8 off the record") << 8 << false;
-    QTest::newRow("9 ignore action") << 9 << false;
-    QTest::newRow("-1") << -1 << false;
+    QTest::newRow("WOD_UNKNOWN") << WOD_UNKNOWN << false;
+    QTest::newRow("WOD_CURRENT_TAB") << WOD_CURRENT_TAB << false;
+    QTest::newRow("WOD_SINGLETON_TAB") << WOD_SINGLETON_TAB << false;
+    QTest::newRow("WOD_NEW_FOREGROUND_TAB") << WOD_NEW_FOREGROUND_TAB << true;
+    QTest::newRow("WOD_NEW_BACKGROUND_TAB") << WOD_NEW_BACKGROUND_TAB << true;
+    QTest::newRow("WOD_NEW_POPUP") << WOD_NEW_POPUP << true;
+    QTest::newRow("WOD_NEW_WINDOW") << WOD_NEW_WINDOW << true;
+    QTest::newRow("WOD_SAVE_TO_DISK") << WOD_SAVE_TO_DISK << false;
+    QTest::newRow("WOD_OFF_THE_RECORD") << WOD_OFF_THE_RECORD << false;
+    QTest::newRow("WOD_IGNORE_ACTION") << WOD_IGNORE_ACTION << false;
+    // Values the engine does not define.
+    QTest::newRow("below WOD_UNKNOWN") << static_cast<WindowOpenDisposition>(WOD_UNKNOWN - 1) << false;
+    QTest::newRow("above WOD_IGNORE_ACTION") << static_cast<WindowOpenDisposition>(WOD_IGNORE_ACTION + 1) << false;
 }
 
 void TestSimpleHandler::popupDispositions()
 {
-    QFETCH(int, disposition);
+    QFETCH(WindowOpenDisposition, disposition);
     QFETCH(bool, redirected);
     const QString target = QStringLiteral("http://127.0.0.1:8000/target.html");
     const CefRefPtr<FakeBrowser> opener = new FakeBrowser(1);
@@ -240,7 +243,7 @@ void TestSimpleHandler::popupDispositions()
     bool noJavascriptAccess = true;
 
     const bool cancelled = handler_->OnBeforePopup(opener, subFrame, toCef(target), "name",
-                                                   static_cast<WindowOpenDisposition>(disposition), true,
+                                                   disposition, true,
                                                    CefPopupFeatures(), windowInfo, client, settings, extraInfo,
                                                    &noJavascriptAccess);
 
