@@ -19,17 +19,18 @@
 #include <QQuickView>
 #include <QUrl>
 #include <QWindow>
-#include <QEventLoop>
-#include <QTimer>
 #include <functional>
 #include <vector>
 
 #include "cef_app.h"
 #include "cef_command_line.h"
 #include "cef_views.h"
+#include "nativewindow.h"
 #include "probe.h"
 #include "simple_app.h"
 #include "simple_handler.h"
+#include "spin.h"
+#include "startengine.h"
 
 namespace {
 
@@ -45,34 +46,14 @@ QString sizeText(const CefSize &size)
     return QStringLiteral("%1x%2").arg(size.width).arg(size.height);
 }
 
-// Runs the event loop until condition holds. A loop that sleeps between rounds
-// (as the test library's waits do) starves the engine, which does its work in
-// many small tasks on this thread: a page then takes seconds instead of milliseconds.
+// Runs the event loop until condition holds, at most kWaitMs; one that does
+// not hold by then is reported.
 bool waitFor(const QString &what, const std::function<bool()> &condition)
 {
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(kWaitMs, &loop, [&loop] { loop.exit(1); });
-    poll.start(5);
-    if (loop.exec() == 0)
+    if (spinUntil(condition, kWaitMs))
         return true;
     report(QStringLiteral("timeout"), what);
     return false;
-}
-
-QWindow *windowWithHandle(HWND handle)
-{
-    for (QWindow *window : QGuiApplication::allWindows()) {
-        if (window->handle() && window->winId() == handle)
-            return window;
-    }
-    return nullptr;
 }
 
 // The engine shows each page in a view of its own whose root item is the web view.
@@ -314,7 +295,7 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     CefRefPtr<SimpleApp> simpleApp(new SimpleApp);
-    if (!startProbeEngine(simpleApp.get())) {
+    if (!startEngine(simpleApp.get())) {
         report(QStringLiteral("engine_started"), false);
         return 1;
     }

@@ -3,18 +3,18 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
-#include "cef_logging.h"
 #include "cef_parser.h"
+#include "addresslimit.h"
+#include "logcapture.h"
 #include "simple_handler.h"
+#include "spin.h"
 
 namespace {
 
 const QString kDataPrefix = QStringLiteral("data:text/html;base64,");
 const QString kPageHead = QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL ");
-constexpr int kMaxDataAddress = 2 * 1024 * 1024;
 const QString kUiThreadCheck = QStringLiteral("simple_handler.cpp 3: Check failed: CefCurrentlyOn(TID_UI). ");
 
 CefString toCef(const QString &text)
@@ -44,33 +44,6 @@ QString htmlUnescaped(QString text)
     return text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'")
         .replace("&amp;", "&");
 }
-
-// Collects the engine's log messages as "file severity: message" while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        previous_ = CefSetLogSink([this](const char *file, int, int severity, const std::string &message) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            messages_ << QStringLiteral("%1 %2: %3")
-                             .arg(QFileInfo(QString::fromUtf8(file)).fileName())
-                             .arg(severity)
-                             .arg(QString::fromStdString(message));
-        });
-    }
-    ~LogCapture() { CefSetLogSink(previous_); }
-
-    QStringList take()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return std::exchange(messages_, {});
-    }
-
-private:
-    std::mutex mutex_;
-    QStringList messages_;
-    CefLogSink previous_;
-};
 
 class FakeFrame : public CefFrame {
 public:
@@ -373,9 +346,9 @@ void TestSimpleHandler::errorPageForHugeAddress()
 
     QCOMPARE(browser->mainFrame->loads.size(), 1);
     const QString address = browser->mainFrame->loads.first();
-    QVERIFY2(address.size() <= kMaxDataAddress, qPrintable(QString::number(address.size())));
+    QVERIFY2(address.size() <= kLongestAddressBytes, qPrintable(QString::number(address.size())));
     // Cut no more than needed to fit.
-    QVERIFY2(address.size() > kMaxDataAddress - 64 * 1024, qPrintable(QString::number(address.size())));
+    QVERIFY2(address.size() > kLongestAddressBytes - 64 * 1024, qPrintable(QString::number(address.size())));
     const QString page = decodeDataPage(address);
     QVERIFY2(page.startsWith(kPageHead), qPrintable(page.left(100)));
     QVERIFY2(page.endsWith(tail), qPrintable(page.right(100)));
@@ -540,10 +513,11 @@ void TestSimpleHandler::closeBrowsersFromOtherThread()
     handler_ = nullptr;
     QCOMPARE(SimpleHandler::Instance(), handler);
 
-    QTRY_COMPARE(first->host->closes, QVector<bool>{true});
+    QVERIFY(spinUntil([&first] { return !first->host->closes.isEmpty(); }));
+    QCOMPARE(first->host->closes, QVector<bool>{true});
     QCOMPARE(second->host->closes, QVector<bool>{true});
     QCOMPARE(first->host->onGuiThread, QVector<bool>{true});
-    QTRY_COMPARE(SimpleHandler::Instance(), nullptr);
+    QVERIFY(spinUntil([] { return SimpleHandler::Instance() == nullptr; }));
 }
 
 void TestSimpleHandler::instanceGoneWithHandler()

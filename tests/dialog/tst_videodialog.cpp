@@ -1,4 +1,5 @@
 #include "labelpicture.h"
+#include "spin.h"
 #include "videodialog.h"
 
 #include <QBoxLayout>
@@ -286,7 +287,8 @@ void TestVideoDialog::cannotShrinkBelowLayoutMinimum()
     QCOMPARE(dialog.minimumSize(), expected);
 
     dialog.resize(1, 1);
-    QTRY_COMPARE(dialog.size(), expected);
+    QVERIFY(spinUntil([&] { return dialog.size() == expected; }));
+    QCOMPARE(dialog.size(), expected);
     QCOMPARE(listView->height(), 600);
 }
 
@@ -305,8 +307,9 @@ void TestVideoDialog::growingEnlargesOnlyBrowserArea()
     const QSize browserStart = listView->size();
     const QSize growth(300, 200);
     dialog.resize(start + growth);
-    QTRY_COMPARE(dialog.size(), start + growth);
-    QTRY_COMPARE(listView->size(), browserStart + growth);
+    QVERIFY(spinUntil([&] { return dialog.size() == start + growth && listView->size() == browserStart + growth; }));
+    QCOMPARE(dialog.size(), start + growth);
+    QCOMPARE(listView->size(), browserStart + growth);
     for (const QString &name : contactNames)
         QCOMPARE(dialog.findChild<QWidget *>(name)->height(), heights[name]);
 }

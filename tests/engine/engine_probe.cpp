@@ -17,6 +17,7 @@
 #include "cef_browser.h"
 #include "probe.h"
 #include "recordingclient.h"
+#include "startengine.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ public:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const bool started = startProbeEngine(nullptr);
+    const bool started = startEngine();
     report("init", started);
 
     QWidget host;

@@ -1,67 +1,25 @@
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSignalSpy>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
 #include <csignal>
-#include <functional>
 
 #include "browser_impl.h"
 #include "cef_app.h"
 #include "cef_browser.h"
+#include "nativewindow.h"
+#include "pageactions.h"
 #include "platform.h"
+#include "processes.h"
 #include "recordingclient.h"
 #include "spin.h"
+#include "startengine.h"
 #include "testserver.h"
 
 namespace {
-
-QWindow *windowWithHandle(HWND handle)
-{
-    for (QWindow *window : QGuiApplication::allWindows()) {
-        if (window->handle() && window->winId() == handle)
-            return window;
-    }
-    return nullptr;
-}
-
-QByteArray titled(const QByteArray &title, const QByteArray &body = QByteArray())
-{
-    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
-}
-
-// Waits in a running event loop until done() holds, at most timeoutMs.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(20);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-qint64 parentOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    // pid (name) state ppid ...; the name may hold blanks and parentheses.
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
-}
 
 // The engine's page processes: started by its zygote, which this process started.
 QList<qint64> renderers()
@@ -74,13 +32,6 @@ QList<qint64> renderers()
             found << pid;
     }
     return found;
-}
-
-// Runs script in the browser's page, as a page's own script would run.
-void runScript(CefRefPtr<CefBrowser> browser, const QString &script)
-{
-    QObject *page = engine::BrowserImpl::from(browser)->view()->rootObject();
-    QVERIFY(QMetaObject::invokeMethod(page, "runJavaScript", Q_ARG(QString, script)));
 }
 
 // Each value of the page view's enums, by its name, and what the client sees of
@@ -149,6 +100,10 @@ private slots:
 
 private:
     CefRefPtr<CefBrowser> open(const QString &url);
+    bool waitForTitle(const QString &title)
+    {
+        return spinUntil([&] { return client_->titles.contains(title); });
+    }
 
     TestServer server_;
     CefRefPtr<RecordingClient> client_;
@@ -157,21 +112,16 @@ private:
 
 void BrowserEngineTest::initTestCase()
 {
-    CefSettings settings;
-    settings.no_sandbox = 1;
-    settings.multi_threaded_message_loop = 1;
-    settings.log_severity = LOGSEVERITY_DISABLE;
-    QVERIFY(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
-    QVERIFY2(!CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr),
-             "a second start must be refused");
+    QVERIFY(startEngine());
+    QVERIFY2(!startEngine(), "a second start must be refused");
     QVERIFY(server_.start());
-    server_.setPage("/hello", titled("Hello"));
-    server_.setPage("/missing", titled("Not here", "custom 404 body"), 404);
-    server_.setPage("/opener", titled("Opener", "<a id='blank' href='/target' target='_blank'"
+    server_.setPage("/hello", titledPage("Hello"));
+    server_.setPage("/missing", titledPage("Not here", "custom 404 body"), 404);
+    server_.setPage("/opener", titledPage("Opener", "<a id='blank' href='/target' target='_blank'"
                                                 " style='position:fixed;inset:0'>new tab</a>"));
-    server_.setPage("/scheme", titled("Scheme", "<a href='tencent://AddContact/?uin=1' onclick='document.title=\"clicked\"'"
+    server_.setPage("/scheme", titledPage("Scheme", "<a href='tencent://AddContact/?uin=1' onclick='document.title=\"clicked\"'"
                                                 " style='position:fixed;inset:0'>qq</a>"));
-    server_.setPage("/target", titled("Target"));
+    server_.setPage("/target", titledPage("Target"));
     server_.setHanging("/hang");
 }
 
@@ -188,7 +138,7 @@ void BrowserEngineTest::cleanup()
 {
     for (const CefRefPtr<CefBrowser> &browser : client_->created)
         browser->GetHost()->CloseBrowser(true);
-    QTRY_COMPARE_WITH_TIMEOUT(client_->closed.size(), client_->created.size(), 10000);
+    QVERIFY(spinUntil([this] { return client_->closed.size() == client_->created.size(); }));
     QVERIFY(client_->allCallbacksOnUiThread);
     client_ = nullptr;
     delete host_;
@@ -207,7 +157,7 @@ CefRefPtr<CefBrowser> BrowserEngineTest::open(const QString &url)
     if (!CefBrowserHost::CreateBrowser(info, client_.get(), url.toStdString(), CefBrowserSettings(), nullptr,
                                        nullptr))
         return nullptr;
-    if (!QTest::qWaitFor([&] { return client_->created.size() > before; }, 10000))
+    if (!spinUntil([&] { return client_->created.size() > before; }))
         return nullptr;
     return client_->created.last();
 }
@@ -216,7 +166,7 @@ void BrowserEngineTest::childBrowserShowsPageInsideParent()
 {
     CefRefPtr<CefBrowser> browser = open(server_.url("/hello").toString());
     QVERIFY(browser);
-    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Hello"), 10000);
+    QVERIFY(waitForTitle("Hello"));
 
     const HWND handle = browser->GetHost()->GetWindowHandle();
     QWindow *window = windowWithHandle(handle);
@@ -255,11 +205,12 @@ void BrowserEngineTest::loadErrors()
     QVERIFY(open(address));
     if (code == 0) {
         // The page's title shows that its load has ended.
-        QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Hello") || client_->titles.contains("Not here"), 10000);
+        QVERIFY(spinUntil([this] { return client_->titles.contains("Hello") || client_->titles.contains("Not here"); }));
         QVERIFY(client_->errors.isEmpty());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(client_->errors.size(), 1, 15000);
+    QVERIFY(spinUntil([this] { return !client_->errors.isEmpty(); }, 15000));
+    QCOMPARE(client_->errors.size(), 1);
     QCOMPARE(client_->errors.first().code, code);
     QCOMPARE(client_->errors.first().text, text);
     QCOMPARE(client_->errors.first().url, address);
@@ -267,13 +218,13 @@ void BrowserEngineTest::loadErrors()
 
 void BrowserEngineTest::stoppedLoadIsAborted()
 {
-    QSignalSpy requests(&server_, &TestServer::requested);
     CefRefPtr<CefBrowser> browser = open(server_.url("/hang").toString());
     QVERIFY(browser);
-    QTRY_VERIFY_WITH_TIMEOUT(server_.requests().contains("/hang"), 10000);
+    QVERIFY(server_.waitForRequest("/hang"));
     QObject *page = engine::BrowserImpl::from(browser)->view()->rootObject();
     QVERIFY(QMetaObject::invokeMethod(page, "stop"));
-    QTRY_COMPARE_WITH_TIMEOUT(client_->errors.size(), 1, 10000);
+    QVERIFY(spinUntil([this] { return !client_->errors.isEmpty(); }));
+    QCOMPARE(client_->errors.size(), 1);
     QCOMPARE(client_->errors.first().code, int(ERR_ABORTED));
     QCOMPARE(client_->errors.first().text, QStringLiteral("ERR_ABORTED"));
     QCOMPARE(client_->errors.first().url, server_.url("/hang").toString());
@@ -309,20 +260,20 @@ void BrowserEngineTest::popups()
     client_->allowPopups = allow;
     CefRefPtr<CefBrowser> opener = open(server_.url("/opener").toString());
     QVERIFY(opener);
-    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Opener"), 10000);
+    QVERIFY(waitForTitle("Opener"));
     const int windowsBefore = QGuiApplication::topLevelWindows().size();
     const auto targetLoaded = [this, before = server_.requests().count("/target")] {
         return server_.requests().count("/target") > before;
     };
 
     if (click) {
-        const QString window = QString::number(opener->GetHost()->GetWindowHandle());
-        QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--window", window, "100", "100", "click", "1"}), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(client_->popups.size(), 1, 10000);
+        clickAt(opener, QPoint(100, 100));
+        QVERIFY(spinUntil([this] { return !client_->popups.isEmpty(); }));
     }
-    // The title set after the request tells that the script has run to its end.
-    runScript(opener, script + QStringLiteral("setTimeout(() => document.title = 'done', 100);"));
-    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("done"), 10000);
+    // The title set right after the request tells that the script has run to
+    // its end; what the page asked for reaches the engine first, the same way.
+    runScript(opener, script + QStringLiteral("document.title = 'done';"));
+    QVERIFY(waitForTitle("done"));
     if (disposition < 0) {
         QCOMPARE(client_->popups.size(), 0);
         QCOMPARE(client_->created.size(), 1);
@@ -337,9 +288,9 @@ void BrowserEngineTest::popups()
     QVERIFY(client_->popups.first().opener->IsSame(opener));
 
     if (allow) {
-        QTRY_COMPARE_WITH_TIMEOUT(client_->created.size(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(targetLoaded(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Target"), 10000);
+        QVERIFY(spinUntil([this] { return client_->created.size() == 2; }));
+        QVERIFY(spinUntil(targetLoaded));
+        QVERIFY(waitForTitle("Target"));
         QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore + 1);
     } else {
         QCOMPARE(client_->created.size(), 1);
@@ -355,7 +306,7 @@ void BrowserEngineTest::closeRunsDoCloseThenBeforeClose()
     CefRefPtr<CefBrowserHost> host = browser->GetHost();
     QVERIFY(!host->TryCloseBrowser());
     QVERIFY2(!host->TryCloseBrowser(), "false while the close is pending");
-    QTRY_COMPARE_WITH_TIMEOUT(client_->closed.size(), 1, 10000);
+    QVERIFY(spinUntil([this] { return !client_->closed.isEmpty(); }));
     QCOMPARE(client_->events, QStringList({"created", "doclose", "beforeclose"}));
     QVERIFY(client_->closed.first()->IsSame(browser));
     QVERIFY(host->TryCloseBrowser());
@@ -368,16 +319,15 @@ void BrowserEngineTest::unknownSchemeStartsNothing()
     QDesktopServices::setUrlHandler("tencent", &desktop, "handle");
     CefRefPtr<CefBrowser> browser = open(server_.url("/scheme").toString());
     QVERIFY(browser);
-    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("Scheme"), 10000);
+    QVERIFY(waitForTitle("Scheme"));
     // A real click: the engine lets only user actions reach the desktop. It is
     // also the click after which a careless shutdown crashes at exit.
-    const QString window = QString::number(browser->GetHost()->GetWindowHandle());
-    QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--window", window, "100", "100", "click", "1"}), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("clicked"), 10000);
+    clickAt(browser, QPoint(100, 100));
+    QVERIFY(waitForTitle("clicked"));
     // The engine decides about the link in the same task as the click; a round
     // trip through the page after it comes later.
-    runScript(browser, "setTimeout(() => document.title = 'done', 100);");
-    QTRY_VERIFY_WITH_TIMEOUT(client_->titles.contains("done"), 10000);
+    runScript(browser, "document.title = 'done'");
+    QVERIFY(waitForTitle("done"));
     QDesktopServices::unsetUrlHandler("tencent");
     QVERIFY(desktop.opened.isEmpty());
 }
@@ -386,7 +336,8 @@ void BrowserEngineTest::addressWithoutSchemeIsWebAddress()
 {
     CefRefPtr<CefBrowser> browser = open(QStringLiteral("nowhere.invalid"));
     QVERIFY(browser);
-    QTRY_COMPARE_WITH_TIMEOUT(client_->errors.size(), 1, 15000);
+    QVERIFY(spinUntil([this] { return !client_->errors.isEmpty(); }, 15000));
+    QCOMPARE(client_->errors.size(), 1);
     QCOMPARE(client_->errors.first().url, QStringLiteral("http://nowhere.invalid/"));
 }
 
@@ -417,7 +368,7 @@ void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy()
     const QString pathAndQuery = QStringLiteral("/hello?a=1&b=2");
     CefRefPtr<CefBrowser> browser = open(server_.url(pathAndQuery).toString());
     QVERIFY(browser);
-    QVERIFY(waitUntil([this] { return client_->titles.contains("Hello"); }, 10000));
+    QVERIFY(waitForTitle("Hello"));
     const auto loads = [this, pathAndQuery, before = server_.requests().count(pathAndQuery) - 1] {
         return server_.requests().count(pathAndQuery) - before;
     };
@@ -429,9 +380,9 @@ void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy()
     };
 
     QVERIFY(kill());
-    QVERIFY2(waitUntil([&loads] { return loads() == 2; }, 10000), "not loaded again");
+    QVERIFY2(spinUntil([&loads] { return loads() == 2; }), "not loaded again");
     QVERIFY(kill());
-    QVERIFY2(waitUntil([this] { return client_->titles.contains("Page stopped"); }, 10000), "no message");
+    QVERIFY2(waitForTitle("Page stopped"), "no message");
     const QString shown = QUrl::fromPercentEncoding(browser->GetMainFrame()->GetURL().ToString().c_str());
     QVERIFY2(shown.contains(QStringLiteral("The page %1 stopped: %2.")
                                 .arg(server_.url("/hello?a=1").toString() + "&amp;b=2", reason)),
@@ -461,7 +412,7 @@ void BrowserEngineTest::pageEnumValuesByName()
 
     CefRefPtr<CefBrowser> browser = open(server_.url("/hello").toString());
     QVERIFY(browser);
-    QVERIFY(spinUntil([this] { return client_->titles.contains("Hello"); }));
+    QVERIFY(waitForTitle("Hello"));
     QObject *page = engine::BrowserImpl::from(browser)->view()->rootObject();
     const QMetaObject *meta = page->metaObject();
     bool known = false;
@@ -484,7 +435,7 @@ void BrowserEngineTest::pageEnumValuesByName()
         // The first death reloads the page, the second one soon after says why.
         for (int death = 1; death <= 2; ++death)
             QVERIFY(QMetaObject::invokeMethod(page, "rendererDied", Q_ARG(int, value), Q_ARG(int, 7)));
-        QVERIFY(spinUntil([this] { return client_->titles.contains("Page stopped"); }));
+        QVERIFY(waitForTitle("Page stopped"));
         const QString shown = QUrl::fromPercentEncoding(browser->GetMainFrame()->GetURL().ToString().c_str());
         got = QRegularExpression(QStringLiteral("stopped: (.*)\\.</p>")).match(shown).captured(1);
     }

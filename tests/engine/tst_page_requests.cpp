@@ -23,9 +23,11 @@
 
 #include "browser_impl.h"
 #include "cef_app.h"
+#include "pageactions.h"
 #include "platform.h"
 #include "recordingclient.h"
 #include "spin.h"
+#include "startengine.h"
 #include "testserver.h"
 
 namespace {
@@ -90,22 +92,10 @@ QString labelTexts(const QWidget *widget)
     return texts.join(QLatin1Char('\n'));
 }
 
-// A mouse click or key press as a user gives it, through the X server.
-void xdotool(const QStringList &arguments)
+// A key pressed as a user presses it, through the X server.
+void pressKey(const QString &key)
 {
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
-}
-
-void clickAt(CefRefPtr<CefBrowser> browser, const QPoint &at, int button = 1)
-{
-    xdotool({"mousemove", "--window", QString::number(browser->GetHost()->GetWindowHandle()), QString::number(at.x()),
-             QString::number(at.y()), "click", QString::number(button)});
-}
-
-void runScript(CefRefPtr<CefBrowser> browser, const QString &script)
-{
-    QObject *page = engine::BrowserImpl::from(browser)->view()->rootObject();
-    QVERIFY(QMetaObject::invokeMethod(page, "runJavaScript", Q_ARG(QString, script)));
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"key", key}), 0);
 }
 
 QStringList filesUnder(const QString &folder)
@@ -186,11 +176,7 @@ void PageRequestsTest::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     // What the engine keeps while a download runs goes here, where the test can look.
     qputenv("TMPDIR", QFile::encodeName(engineTemp_.path()));
-    CefSettings settings;
-    settings.no_sandbox = 1;
-    settings.multi_threaded_message_loop = 1;
-    settings.log_severity = LOGSEVERITY_DISABLE;
-    QVERIFY(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
+    QVERIFY(startEngine());
     QVERIFY(server_.start());
 
     server_.setPage("/pixel.png", pngPicture(), 200, "image/png");
@@ -342,7 +328,7 @@ void PageRequestsTest::pageTakesNoInputWhileItsDialogIsOpen()
     // only the left one may reach the page. All through the X server, in order.
     QVERIFY(spinUntil([chooser] { return QGuiApplication::focusWindow() == chooser->windowHandle(); }));
     clickAt(browser, QPoint(780, 10), 2);
-    xdotool({"key", "Escape"});
+    pressKey("Escape");
     QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
     clickAt(browser, QPoint(780, 10));
     QVERIFY2(waitForTitle("buttons:0"), qPrintable(client_->titles.join(' ')));
@@ -666,7 +652,7 @@ void PageRequestsTest::fullScreen()
     }
     if (ending == QLatin1String("Escape")) {
         QVERIFY(spinUntil([view] { return QGuiApplication::focusWindow() == view; }));
-        xdotool({"key", "Escape"});
+        pressKey("Escape");
     } else {
         runScript(browser, ending);
     }
