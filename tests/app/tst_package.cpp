@@ -235,7 +235,7 @@ void TestPackage::unpackedProgramRuns()
     ProgramRun run(installed("bin/VovovUvudi"));
     QVERIFY(run.start({server.url("/page").toString()}));
     QVERIFY2(!run.waitForDialog().isEmpty(), run.standardError().constData());
-    QVERIFY(QTest::qWaitFor([&] { return server.requests().contains("/drawn"); }, 20000));
+    QVERIFY(server.waitForRequest("/drawn"));
     QCOMPARE(run.pages().value(0).title, QStringLiteral("Installed"));
 
     const QSet<QString> loaded = owningPackages(mappedSystemFiles(QList<qint64>{run.pid()} + run.helperProcesses()));

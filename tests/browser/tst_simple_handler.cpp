@@ -513,8 +513,7 @@ void TestSimpleHandler::closeBrowsersFromOtherThread()
     handler_ = nullptr;
     QCOMPARE(SimpleHandler::Instance(), handler);
 
-    QVERIFY(spinUntil([&first] { return !first->host->closes.isEmpty(); }));
-    QCOMPARE(first->host->closes, QVector<bool>{true});
+    SPIN_COMPARE(first->host->closes, QVector<bool>{true}, 5000);
     QCOMPARE(second->host->closes, QVector<bool>{true});
     QCOMPARE(first->host->onGuiThread, QVector<bool>{true});
     QVERIFY(spinUntil([] { return SimpleHandler::Instance() == nullptr; }));

@@ -87,8 +87,7 @@ void BrowserHostTest::followsDialogResize()
     const QSize before = listView()->size();
     dialog_->resize(dialogSize);
     QVERIFY(spinUntil([&] { return listView()->size() != before; }));
-    QVERIFY(spinUntil([this] { return browserWindow()->geometry() == QRect(QPoint(0, 0), listView()->size()); }));
-    QCOMPARE(browserWindow()->geometry(), QRect(QPoint(0, 0), listView()->size()));
+    SPIN_COMPARE(browserWindow()->geometry(), QRect(QPoint(0, 0), listView()->size()), 5000);
 }
 
 void BrowserHostTest::destructionClosesBrowserAndReleasesHandler()

@@ -238,8 +238,7 @@ void TestDialogActions::linkDoesNotWaitForDesktop()
         QFile file(received);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    QVERIFY(spinUntil([&] { return !receivedText().isEmpty(); }));
-    QCOMPARE(receivedText(), QString::fromLatin1(QUrl(qqLink, QUrl::TolerantMode).toEncoded()));
+    SPIN_COMPARE(receivedText(), QString::fromLatin1(QUrl(qqLink, QUrl::TolerantMode).toEncoded()), 5000);
 }
 
 QTEST_MAIN(TestDialogActions)

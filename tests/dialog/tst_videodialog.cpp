@@ -287,8 +287,7 @@ void TestVideoDialog::cannotShrinkBelowLayoutMinimum()
     QCOMPARE(dialog.minimumSize(), expected);
 
     dialog.resize(1, 1);
-    QVERIFY(spinUntil([&] { return dialog.size() == expected; }));
-    QCOMPARE(dialog.size(), expected);
+    SPIN_COMPARE(dialog.size(), expected, 5000);
     QCOMPARE(listView->height(), 600);
 }
 
@@ -307,9 +306,8 @@ void TestVideoDialog::growingEnlargesOnlyBrowserArea()
     const QSize browserStart = listView->size();
     const QSize growth(300, 200);
     dialog.resize(start + growth);
-    QVERIFY(spinUntil([&] { return dialog.size() == start + growth && listView->size() == browserStart + growth; }));
-    QCOMPARE(dialog.size(), start + growth);
-    QCOMPARE(listView->size(), browserStart + growth);
+    SPIN_COMPARE(dialog.size(), start + growth, 5000);
+    SPIN_COMPARE(listView->size(), browserStart + growth, 5000);
     for (const QString &name : contactNames)
         QCOMPARE(dialog.findChild<QWidget *>(name)->height(), heights[name]);
 }
