@@ -136,9 +136,7 @@ void BrowserEngineTest::init()
 
 void BrowserEngineTest::cleanup()
 {
-    for (const CefRefPtr<CefBrowser> &browser : client_->created)
-        browser->GetHost()->CloseBrowser(true);
-    QVERIFY(spinUntil([this] { return client_->closed.size() == client_->created.size(); }));
+    QVERIFY(client_->closeAll());
     QVERIFY(client_->allCallbacksOnUiThread);
     client_ = nullptr;
     delete host_;
@@ -151,15 +149,7 @@ void BrowserEngineTest::cleanupTestCase()
 
 CefRefPtr<CefBrowser> BrowserEngineTest::open(const QString &url)
 {
-    CefWindowInfo info;
-    info.SetAsChild(host_->winId(), RECT{0, 0, 399, 299});
-    const int before = client_->created.size();
-    if (!CefBrowserHost::CreateBrowser(info, client_.get(), url.toStdString(), CefBrowserSettings(), nullptr,
-                                       nullptr))
-        return nullptr;
-    if (!spinUntil([&] { return client_->created.size() > before; }))
-        return nullptr;
-    return client_->created.last();
+    return client_->openIn(host_->winId(), url, QRect(0, 0, 399, 299));
 }
 
 void BrowserEngineTest::childBrowserShowsPageInsideParent()

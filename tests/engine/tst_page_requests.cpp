@@ -204,9 +204,7 @@ void PageRequestsTest::init()
 
 void PageRequestsTest::cleanup()
 {
-    for (const CefRefPtr<CefBrowser> &browser : client_->created)
-        browser->GetHost()->CloseBrowser(true);
-    QVERIFY(spinUntil([&] { return client_->closed.size() == client_->created.size(); }));
+    QVERIFY(client_->closeAll());
     client_ = nullptr;
     delete host_;
     // Nothing the engine showed outlives its page.
@@ -220,13 +218,7 @@ void PageRequestsTest::cleanupTestCase()
 
 CefRefPtr<CefBrowser> PageRequestsTest::open(const QString &path)
 {
-    CefWindowInfo info;
-    info.SetAsChild(host_->winId(), RECT{0, 0, kBrowserRect.width(), kBrowserRect.height()});
-    if (!CefBrowserHost::CreateBrowser(info, client_.get(), server_.url(path).toString().toStdString(),
-                                       CefBrowserSettings(), nullptr, nullptr)
-        || !spinUntil([&] { return !client_->created.isEmpty(); }))
-        return nullptr;
-    return client_->created.last();
+    return client_->openIn(host_->winId(), server_.url(path).toString(), kBrowserRect);
 }
 
 void PageRequestsTest::scriptDialogs_data()
