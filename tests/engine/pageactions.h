@@ -1,15 +1,32 @@
 #pragma once
 
+// What the engine tests do with browsers: a window to hold them, clicks and
+// scripts in their pages.
+
 #include <QPoint>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QWidget>
 #include <QtTest>
 
 #include "browser_impl.h"
 #include "cef_browser.h"
 
-// What a test does to a browser's page as its user or its own script would.
+// A shown window of that size for browsers to live in, as a program's window;
+// null when it is not on the screen in time.
+inline QWidget *hostWindow(const QSize &size)
+{
+    auto *host = new QWidget;
+    host->resize(size);
+    host->show();
+    if (QTest::qWaitForWindowExposed(host))
+        return host;
+    delete host;
+    return nullptr;
+}
+
+// What a test does to a page as its user or its own script would.
 
 // A mouse click as a user gives it, through the X server, at a point of the page.
 inline void clickAt(CefRefPtr<CefBrowser> browser, const QPoint &at, int button = 1)

@@ -128,10 +128,8 @@ void BrowserEngineTest::initTestCase()
 void BrowserEngineTest::init()
 {
     client_ = new RecordingClient;
-    host_ = new QWidget;
-    host_->resize(640, 480);
-    host_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(host_));
+    host_ = hostWindow(QSize(640, 480));
+    QVERIFY(host_);
 }
 
 void BrowserEngineTest::cleanup()

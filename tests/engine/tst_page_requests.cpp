@@ -196,10 +196,8 @@ void PageRequestsTest::initTestCase()
 void PageRequestsTest::init()
 {
     client_ = new RecordingClient;
-    host_ = new QWidget;
-    host_->resize(800, 600);
-    host_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(host_));
+    host_ = hostWindow(QSize(800, 600));
+    QVERIFY(host_);
 }
 
 void PageRequestsTest::cleanup()
