@@ -5,8 +5,9 @@
 #include <memory>
 #include <thread>
 
-#include "cef_parser.h"
 #include "addresslimit.h"
+#include "cef_parser.h"
+#include "cefstrings.h"
 #include "logcapture.h"
 #include "simple_handler.h"
 #include "spin.h"
@@ -16,16 +17,6 @@ namespace {
 const QString kDataPrefix = QStringLiteral("data:text/html;base64,");
 const QString kPageHead = QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL ");
 const QString kUiThreadCheck = QStringLiteral("simple_handler.cpp 3: Check failed: CefCurrentlyOn(TID_UI). ");
-
-CefString toCef(const QString &text)
-{
-    return CefString(text.toStdU16String());
-}
-
-QString fromCef(const CefString &text)
-{
-    return QString::fromStdU16String(text.ToString16());
-}
 
 // The page inside an error-page address, or a description of what is wrong with it.
 QString decodeDataPage(const QString &address)
@@ -49,7 +40,7 @@ class FakeFrame : public CefFrame {
 public:
     explicit FakeFrame(bool main) : main_(main) {}
 
-    void LoadURL(const CefString &url) override { loads << fromCef(url); }
+    void LoadURL(const CefString &url) override { loads << toQString(url); }
     CefString GetURL() override { return {}; }
     bool IsMain() override { return main_; }
     CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
@@ -215,7 +206,7 @@ void TestSimpleHandler::popupDispositions()
     CefRefPtr<CefDictionaryValue> extraInfo;
     bool noJavascriptAccess = true;
 
-    const bool cancelled = handler_->OnBeforePopup(opener, subFrame, toCef(target), "name",
+    const bool cancelled = handler_->OnBeforePopup(opener, subFrame, toCefString(target), "name",
                                                    disposition, true,
                                                    CefPopupFeatures(), windowInfo, client, settings, extraInfo,
                                                    &noJavascriptAccess);
@@ -264,7 +255,7 @@ void TestSimpleHandler::popupTargetsThatWouldBlankThePage()
     CefRefPtr<CefDictionaryValue> extraInfo;
     bool noJavascriptAccess = false;
 
-    QVERIFY(handler_->OnBeforePopup(opener, opener->mainFrame, toCef(target), "", WOD_NEW_FOREGROUND_TAB, true,
+    QVERIFY(handler_->OnBeforePopup(opener, opener->mainFrame, toCefString(target), "", WOD_NEW_FOREGROUND_TAB, true,
                                     CefPopupFeatures(), windowInfo, client, settings, extraInfo,
                                     &noJavascriptAccess));
     QCOMPARE(opener->mainFrame->loads, loaded ? QStringList{target} : QStringList());
@@ -310,8 +301,8 @@ void TestSimpleHandler::errorPage()
     // The page goes to the frame that failed, whichever it is.
     const CefRefPtr<FakeFrame> failedFrame = new FakeFrame(false);
 
-    handler_->OnLoadError(browser, failedFrame, static_cast<CefLoadHandler::ErrorCode>(code), toCef(text),
-                          toCef(url));
+    handler_->OnLoadError(browser, failedFrame, static_cast<CefLoadHandler::ErrorCode>(code), toCefString(text),
+                          toCefString(url));
 
     QCOMPARE(browser->mainFrame->loads, QStringList());
     if (page.isEmpty()) {
@@ -322,7 +313,7 @@ void TestSimpleHandler::errorPage()
     const QString address = failedFrame->loads.first();
     QCOMPARE(decodeDataPage(address), page);
     const QByteArray utf8 = page.toUtf8();
-    QCOMPARE(address, kDataPrefix + fromCef(CefURIEncode(CefBase64Encode(utf8.constData(), utf8.size()), false)));
+    QCOMPARE(address, kDataPrefix + toQString(CefURIEncode(CefBase64Encode(utf8.constData(), utf8.size()), false)));
 }
 
 void TestSimpleHandler::errorPageForHugeAddress_data()
@@ -342,7 +333,7 @@ void TestSimpleHandler::errorPageForHugeAddress()
     const QString tail = QString::fromUtf8("… with error ERR_INVALID_URL (-300).</h2></body></html>");
     const CefRefPtr<FakeBrowser> browser = new FakeBrowser(1);
 
-    handler_->OnLoadError(browser, browser->mainFrame, ERR_INVALID_URL, "ERR_INVALID_URL", toCef(url));
+    handler_->OnLoadError(browser, browser->mainFrame, ERR_INVALID_URL, "ERR_INVALID_URL", toCefString(url));
 
     QCOMPARE(browser->mainFrame->loads.size(), 1);
     const QString address = browser->mainFrame->loads.first();

@@ -8,6 +8,7 @@
 #include "cef_browser.h"
 #include "cef_client.h"
 #include "cef_task.h"
+#include "cefstrings.h"
 #include "spin.h"
 
 // A client that writes down what the engine tells it; pop-ups are cancelled
@@ -46,13 +47,13 @@ public:
                        CefRefPtr<CefDictionaryValue> &, bool *) override
     {
         noteThread();
-        popups << Popup{browser, text(target_url), target_disposition, user_gesture};
+        popups << Popup{browser, toQString(target_url), target_disposition, user_gesture};
         return !allowPopups;
     }
     void OnTitleChange(CefRefPtr<CefBrowser>, const CefString &title) override
     {
         noteThread();
-        titles << text(title);
+        titles << toQString(title);
     }
     void OnAfterCreated(CefRefPtr<CefBrowser> browser) override
     {
@@ -76,10 +77,8 @@ public:
                      const CefString &failedUrl) override
     {
         noteThread();
-        errors << LoadError{errorCode, text(errorText), text(failedUrl)};
+        errors << LoadError{errorCode, toQString(errorText), toQString(failedUrl)};
     }
-
-    static QString text(const CefString &s) { return QString::fromStdU16String(s.ToString16()); }
 
     // Opens a browser with this client as a child of the window, at rect; null
     // when the engine has not told of it in time.

@@ -163,7 +163,7 @@ void BrowserEngineTest::childBrowserShowsPageInsideParent()
     QCOMPARE(window->parent()->winId(), host_->winId());
     QCOMPARE(window->geometry(), QRect(0, 0, 399, 299));
     QVERIFY(window->isVisible());
-    QCOMPARE(RecordingClient::text(browser->GetMainFrame()->GetURL()), server_.url("/hello").toString());
+    QCOMPARE(toQString(browser->GetMainFrame()->GetURL()), server_.url("/hello").toString());
 
     QVERIFY(MoveWindow(handle, 0, 0, 500, 350, true));
     QCOMPARE(window->geometry(), QRect(0, 0, 500, 350));
@@ -334,9 +334,9 @@ void BrowserEngineTest::emptyAddressLoadsNothing()
     CefRefPtr<CefBrowser> browser = open(QString());
     QVERIFY(browser);
     QVERIFY(browser->GetHost()->GetWindowHandle());
-    QCOMPARE(RecordingClient::text(browser->GetMainFrame()->GetURL()), QString());
+    QCOMPARE(toQString(browser->GetMainFrame()->GetURL()), QString());
     browser->GetMainFrame()->LoadURL(CefString());
-    QCOMPARE(RecordingClient::text(browser->GetMainFrame()->GetURL()), QString());
+    QCOMPARE(toQString(browser->GetMainFrame()->GetURL()), QString());
 }
 
 void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy_data()

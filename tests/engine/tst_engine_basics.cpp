@@ -10,21 +10,12 @@
 #include "cef_parser.h"
 #include "cef_string.h"
 #include "cef_task.h"
+#include "cefstrings.h"
 #include "logcapture.h"
 #include "logging_settings.h"
 #include "spin.h"
 
 namespace {
-
-QString toQString(const CefString &text)
-{
-    return QString::fromStdU16String(text.ToString16());
-}
-
-CefString toCefString(const QString &text)
-{
-    return CefString(text.toStdU16String());
-}
 
 class FirstInterface : public virtual CefBaseRefCounted {
 public:
