@@ -37,7 +37,7 @@ int runTool(const QString &program, const QStringList &arguments, QByteArray *ou
     const ProcessRun run = ProcessRun::of(program, arguments, QProcessEnvironment::systemEnvironment(), timeoutMs);
     if (output)
         *output = run.output;
-    return run.finished && run.exitStatus == QProcess::NormalExit ? run.exitCode : -1;
+    return run.result();
 }
 
 QStringList lines(const QByteArray &text)

@@ -33,6 +33,11 @@ bool ProcessRun::ok() const
     return finished && exitStatus == QProcess::NormalExit && exitCode == 0;
 }
 
+int ProcessRun::result() const
+{
+    return finished && exitStatus == QProcess::NormalExit ? exitCode : -1;
+}
+
 QByteArray ProcessRun::problem() const
 {
     if (ok())

@@ -20,6 +20,8 @@ public:
 
     // It ended within the bound, by itself, with exit code 0.
     bool ok() const;
+    // Its exit code; -1 when it did not end within the bound, or crashed.
+    int result() const;
     // What went wrong, with everything it wrote; empty when ok.
     QByteArray problem() const;
 
