@@ -48,7 +48,7 @@ void BrowserHostTest::initTestCase()
     // first show sends, find no browser to move.
     dialog_->resize(1100, 800);
     dialog_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog_));
+    QVERIFY(spinUntil([this] { return dialog_->windowHandle()->isExposed(); }));
     QVERIFY(spinUntil([] { return SimpleHandler::Instance()->FirstBrowser() != nullptr; }, 20000));
     QVERIFY(server_.waitForRequest("/page"));
 }

@@ -8,10 +8,12 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 #include "browser_impl.h"
 #include "cef_browser.h"
+#include "spin.h"
 
 // A shown window of that size for browsers to live in, as a program's window;
 // null when it is not on the screen in time.
@@ -20,7 +22,7 @@ inline QWidget *hostWindow(const QSize &size)
     auto *host = new QWidget;
     host->resize(size);
     host->show();
-    if (QTest::qWaitForWindowExposed(host))
+    if (spinUntil([host] { return host->windowHandle()->isExposed(); }))
         return host;
     delete host;
     return nullptr;
