@@ -73,4 +73,6 @@ class Screen:
         event = protocol.event.ClientMessage(window=window, client_type=self.protocols,
                                              data=(32, [self.delete_window, X.CurrentTime, 0, 0, 0]))
         window.send_event(event, event_mask=X.NoEventMask)
-        self.display.flush()
+        # A round trip: the server has the request before the caller goes on
+        # (and may disconnect, which could lose a request only flushed).
+        self.display.sync()

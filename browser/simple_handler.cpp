@@ -20,6 +20,20 @@ constexpr std::size_t kMaxDataAddressBytes = 2 * 1024 * 1024;
 // Marks where a too long address was cut (U+2026, in UTF-8).
 constexpr char kCutMark[] = "\xE2\x80\xA6";
 
+// New tabs and windows, which open in the opener's own main frame instead.
+bool OpensInMainFrame(WindowOpenDisposition disposition)
+{
+    switch (disposition) {
+    case WOD_NEW_FOREGROUND_TAB:
+    case WOD_NEW_BACKGROUND_TAB:
+    case WOD_NEW_POPUP:
+    case WOD_NEW_WINDOW:
+        return true;
+    default:
+        return false;
+    }
+}
+
 char16_t AsciiLower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
@@ -161,8 +175,7 @@ bool SimpleHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFr
                                   const CefPopupFeatures &, CefWindowInfo &, CefRefPtr<CefClient> &,
                                   CefBrowserSettings &, CefRefPtr<CefDictionaryValue> &, bool *)
 {
-    // New tabs and windows (3 to 6) open in the opener's own main frame instead.
-    if (static_cast<unsigned>(target_disposition) - 3u > 3u)
+    if (!OpensInMainFrame(target_disposition))
         return false;
     if (IsNavigable(target_url.ToString16()))
         browser->GetMainFrame()->LoadURL(target_url);

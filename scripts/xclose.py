@@ -11,4 +11,7 @@ delete = d.intern_atom("WM_DELETE_WINDOW")
 event = protocol.event.ClientMessage(
     window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
 window.send_event(event, event_mask=X.NoEventMask)
-d.flush()
+# A round trip, so that the server has the request before the connection goes:
+# sent and disconnected at once, about one request in ten was lost.
+d.sync()
+d.close()

@@ -57,9 +57,10 @@ WebEngineView {
         }
     ]
     onJavaScriptConsoleMessage: {
-        const report = /^\u2063pop-up request ([12]) (.*)$/.exec(message);
+        const report = /^\u2063pop-up request (tab|dialog) (.*)$/.exec(message);
         if (report && openableByScript(report[2]))
-            requestPopup(Number(report[1]), report[2], false, adopting => adopting.url = report[2]);
+            requestPopup(report[1] === "dialog" ? WebEngineView.NewViewInDialog : WebEngineView.NewViewInTab,
+                         report[2], false, adopting => adopting.url = report[2]);
     }
     // Any page can write that console message itself: it gets no more than
     // window.open() could give it. Local files and the engine's own pages stay

@@ -10,8 +10,9 @@
 #include "cef_task.h"
 #include "host_window.h"
 #include "own_window.h"
-#include "renderer_recovery.h"
 #include "page_host.h"
+#include "page_view.h"
+#include "renderer_recovery.h"
 #include "runtime.h"
 #include "unavailable_notice.h"
 #include "views_impl.h"
@@ -19,34 +20,23 @@
 namespace engine {
 namespace {
 
-// WebEngineLoadRequest.LoadStatus
-constexpr int kLoadStopped = 1;
-constexpr int kLoadFailed = 3;
-
-// WebEngineView.NewViewDestination
-constexpr int kInWindow = 0;
-constexpr int kInTab = 1;
-constexpr int kInDialog = 2;
-constexpr int kInBackgroundTab = 3;
-
 // The size the window system would pick is not known here; this is a common one.
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 
-WindowOpenDisposition dispositionFor(int destination)
+// Where the page asks a new view to go (a WebEngineView.NewViewDestination),
+// in the client's words.
+WindowOpenDisposition dispositionFor(const QByteArray &destination)
 {
-    switch (destination) {
-    case kInTab:
+    if (destination == "NewViewInTab")
         return WOD_NEW_FOREGROUND_TAB;
-    case kInBackgroundTab:
+    if (destination == "NewViewInBackgroundTab")
         return WOD_NEW_BACKGROUND_TAB;
-    case kInDialog:
+    if (destination == "NewViewInDialog")
         return WOD_NEW_POPUP;
-    case kInWindow:
+    if (destination == "NewViewInWindow")
         return WOD_NEW_WINDOW;
-    default:
-        return WOD_UNKNOWN;
-    }
+    return WOD_UNKNOWN;
 }
 
 QString toQString(const CefString &text)
@@ -70,12 +60,12 @@ std::atomic<int> g_nextId{1};
 
 }  // namespace
 
-PageEvents::PageEvents(BrowserImpl *browser, QQuickView *view) : QObject(view), browser_(browser)
+PageEvents::PageEvents(BrowserImpl *browser, QQuickView *view)
+    : QObject(view), browser_(browser), page_(view->rootObject())
 {
-    QObject *page = view->rootObject();
-    connect(page, SIGNAL(loadEvent(int, int, QString, QUrl)), this, SLOT(onLoadEvent(int, int, QString, QUrl)));
-    connect(page, SIGNAL(popupRequested(int, QUrl, bool)), this, SLOT(onPopupRequested(int, QUrl, bool)));
-    connect(page, SIGNAL(titleChanged()), this, SLOT(onTitleChanged()));
+    connect(page_, SIGNAL(loadEvent(int, int, QString, QUrl)), this, SLOT(onLoadEvent(int, int, QString, QUrl)));
+    connect(page_, SIGNAL(popupRequested(int, QUrl, bool)), this, SLOT(onPopupRequested(int, QUrl, bool)));
+    connect(page_, SIGNAL(titleChanged()), this, SLOT(onTitleChanged()));
     view->installEventFilter(this);
 }
 
@@ -93,12 +83,12 @@ bool PageEvents::eventFilter(QObject *watched, QEvent *event)
 
 void PageEvents::onLoadEvent(int status, int errorCode, const QString &errorString, const QUrl &address)
 {
-    browser_->loadEvent(status, errorCode, errorString, address);
+    browser_->loadEvent(enumKey(page_, "LoadStatus", status), errorCode, errorString, address);
 }
 
 void PageEvents::onPopupRequested(int destination, const QUrl &target, bool userInitiated)
 {
-    browser_->popupRequested(destination, target, userInitiated);
+    browser_->popupRequested(dispositionFor(enumKey(page_, "NewViewDestination", destination)), target, userInitiated);
 }
 
 void PageEvents::onTitleChanged()
@@ -293,11 +283,11 @@ CefString BrowserImpl::GetURL()
     return toCefString(view_->rootObject()->property("url").toUrl().toString(QUrl::FullyEncoded));
 }
 
-void BrowserImpl::loadEvent(int status, int errorCode, const QString &errorString, const QUrl &address)
+void BrowserImpl::loadEvent(const QByteArray &status, int errorCode, const QString &errorString, const QUrl &address)
 {
     // Positive codes are HTTP statuses: the server's page stands, as a browser shows it.
-    const bool stopped = status == kLoadStopped;
-    if (!client_ || !(stopped || (status == kLoadFailed && errorCode < 0)))
+    const bool stopped = status == "LoadStoppedStatus";
+    if (!client_ || !(stopped || (status == "LoadFailedStatus" && errorCode < 0)))
         return;
     CefRefPtr<CefLoadHandler> handler = client_->GetLoadHandler();
     if (!handler)
@@ -309,7 +299,7 @@ void BrowserImpl::loadEvent(int status, int errorCode, const QString &errorStrin
     handler->OnLoadError(this, this, code, toCefString(text), toCefString(address.toString(QUrl::FullyEncoded)));
 }
 
-void BrowserImpl::popupRequested(int destination, const QUrl &target, bool userInitiated)
+void BrowserImpl::popupRequested(WindowOpenDisposition disposition, const QUrl &target, bool userInitiated)
 {
     if (!client_ || closeState_ != CloseState::Open)
         return;
@@ -323,7 +313,7 @@ void BrowserImpl::popupRequested(int destination, const QUrl &target, bool userI
     CefRefPtr<BrowserImpl> keepAlive(this);
     if (handler
         && handler->OnBeforePopup(this, this, toCefString(target.toString(QUrl::FullyEncoded)), CefString(),
-                                  dispositionFor(destination), userInitiated, CefPopupFeatures(), windowInfo,
+                                  disposition, userInitiated, CefPopupFeatures(), windowInfo,
                                   client, settings, extraInfo, &noJavascriptAccess))
         return;
     if (!view_)

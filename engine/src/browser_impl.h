@@ -33,6 +33,7 @@ private slots:
 
 private:
     BrowserImpl *browser_;
+    QObject *page_;
 };
 
 // One browser: its page view (a QQuickView holding the engine's web view) and
@@ -89,8 +90,9 @@ private:
 
     void finishClose(bool force);
     void destroyView();
-    void loadEvent(int status, int errorCode, const QString &errorString, const QUrl &address);
-    void popupRequested(int destination, const QUrl &target, bool userInitiated);
+    // status: the name of a WebEngineView.LoadStatus value.
+    void loadEvent(const QByteArray &status, int errorCode, const QString &errorString, const QUrl &address);
+    void popupRequested(WindowOpenDisposition disposition, const QUrl &target, bool userInitiated);
     void titleChanged(const QString &title);
 
     const int id_;

@@ -7,35 +7,24 @@
 #include "page_view.h"
 
 namespace engine {
-namespace {
-
-// FileDialogRequest.FileMode
-constexpr int kOpenMultiple = 1;
-constexpr int kUploadFolder = 2;
-constexpr int kSave = 3;
-
-}  // namespace
 
 FileChooser::FileChooser(QObject *request, QWindow *pageWindow)
 {
     keepRequest(request, this);
     placeOver(this, pageWindow);
-    switch (intProperty(request, "mode")) {
-    case kOpenMultiple:
+    const QByteArray mode = enumPropertyKey(request, "mode");
+    if (mode == "FileModeOpenMultiple") {
         setWindowTitle(tr("Open files"));
         setFileMode(ExistingFiles);
-        break;
-    case kUploadFolder:
+    } else if (mode == "FileModeUploadFolder") {
         setWindowTitle(tr("Select a folder to upload"));
         setFileMode(Directory);
         setOption(ShowDirsOnly);
-        break;
-    case kSave:
+    } else if (mode == "FileModeSave") {
         setWindowTitle(tr("Save file"));
         setAcceptMode(AcceptSave);
         setFileMode(AnyFile);
-        break;
-    default:
+    } else {
         setWindowTitle(tr("Open file"));
         setFileMode(ExistingFile);
     }

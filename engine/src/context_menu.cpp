@@ -8,27 +8,14 @@
 #include "page_view.h"
 
 namespace engine {
-namespace {
-
-// ContextMenuRequest.MediaType
-constexpr int kMediaTypeImage = 1;
-
-// ContextMenuRequest.EditFlags
-constexpr int kCanCut = 0x4;
-constexpr int kCanCopy = 0x8;
-constexpr int kCanPaste = 0x10;
-constexpr int kCanSelectAll = 0x40;
-
-}  // namespace
 
 ContextMenu::ContextMenu(const QObject *request, QObject *page, QWindow *pageWindow) : page_(page)
 {
     placeOver(this, pageWindow);
     const bool onLink = !request->property("linkUrl").toUrl().isEmpty();
-    const bool onImage = intProperty(request, "mediaType") == kMediaTypeImage;
+    const bool onImage = enumPropertyKey(request, "mediaType") == "MediaTypeImage";
     const bool editable = request->property("isContentEditable").toBool();
     const bool selected = !request->property("selectedText").toString().isEmpty();
-    const int edit = intProperty(request, "editFlags");
 
     if (onLink)
         addWebAction(tr("Copy link address"), "CopyLinkToClipboard");
@@ -36,11 +23,11 @@ ContextMenu::ContextMenu(const QObject *request, QObject *page, QWindow *pageWin
         addWebAction(tr("Copy image"), "CopyImageToClipboard");
     if (editable) {
         addSeparator();
-        addWebAction(tr("Cut"), "Cut", edit & kCanCut);
-        addWebAction(tr("Copy"), "Copy", edit & kCanCopy);
-        addWebAction(tr("Paste"), "Paste", edit & kCanPaste);
+        addWebAction(tr("Cut"), "Cut", hasFlag(request, "editFlags", "CanCut"));
+        addWebAction(tr("Copy"), "Copy", hasFlag(request, "editFlags", "CanCopy"));
+        addWebAction(tr("Paste"), "Paste", hasFlag(request, "editFlags", "CanPaste"));
         addSeparator();
-        addWebAction(tr("Select all"), "SelectAll", edit & kCanSelectAll);
+        addWebAction(tr("Select all"), "SelectAll", hasFlag(request, "editFlags", "CanSelectAll"));
     } else if (selected) {
         addSeparator();
         addWebAction(tr("Copy"), "Copy");

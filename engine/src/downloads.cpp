@@ -20,11 +20,6 @@
 namespace engine {
 namespace {
 
-// WebEngineDownloadItem.DownloadState
-constexpr int kCompleted = 2;
-constexpr int kCancelled = 3;
-constexpr int kInterrupted = 4;
-
 // Puts the fetched file where the user chose, replacing what the user agreed
 // to replace. On one file system that is a single step; elsewhere a copy that
 // replaces the old file only once it is whole.
@@ -163,7 +158,7 @@ void Download::onTargetChosen(const QString &target)
     showWindow();
     if (!item_)
         return;
-    if (intProperty(item_, "state") == kCompleted) {
+    if (enumPropertyKey(item_, "state") == "DownloadCompleted") {
         save();
         return;
     }
@@ -191,19 +186,14 @@ void Download::onProgress()
 
 void Download::onStateChanged()
 {
-    switch (intProperty(item_, "state")) {
-    case kCompleted:
+    const QByteArray state = enumPropertyKey(item_, "state");
+    if (state == "DownloadCompleted") {
         if (!target_.isEmpty())
             save();
-        break;
-    case kCancelled:
+    } else if (state == "DownloadCancelled") {
         finish(tr("The download was cancelled."));
-        break;
-    case kInterrupted:
+    } else if (state == "DownloadInterrupted") {
         finish(tr("The download failed: %1").arg(item_->property("interruptReasonString").toString()));
-        break;
-    default:
-        break;
     }
 }
 

@@ -18,9 +18,6 @@
 namespace engine {
 namespace {
 
-// WebEngineLoadRequest.LoadStatus
-constexpr int kLoadStarted = 0;
-
 // What BrowserView.qml passes on as hostRequest(kind, request).
 const QLatin1String kScriptDialog("script");
 const QLatin1String kContextMenu("menu");
@@ -30,7 +27,7 @@ const QLatin1String kSignIn("signin");
 
 bool isLeaveQuestion(const QString &kind, const QObject *request)
 {
-    return kind == kScriptDialog && intProperty(request, "type") == ScriptDialog::BeforeUnload;
+    return kind == kScriptDialog && enumPropertyKey(request, "type") == "DialogTypeBeforeUnload";
 }
 
 }  // namespace
@@ -132,7 +129,7 @@ bool PageHost::eventFilter(QObject *watched, QEvent *event)
 
 void PageHost::onLoadEvent(int status)
 {
-    if (status != kLoadStarted)
+    if (enumKey(page_, "LoadStatus", status) != "LoadStartedStatus")
         return;
     scriptDialogs_ = 0;
     silenced_ = false;

@@ -13,9 +13,6 @@
     'use strict';
     // Read by BrowserView.qml.
     const marker = '\u2063pop-up request ';
-    // WebEngineView.NewViewDestination
-    const inTab = 1;
-    const inDialog = 2;
     // What a page may ask for; other schemes stay refused, as the engine
     // refuses them, unless the page itself has that scheme.
     const schemes = ['http:', 'https:', 'ftp:', 'data:', 'blob:', 'about:', 'javascript:', location.protocol];
@@ -48,7 +45,7 @@
     // choices alone do not.
     function destination(features) {
         const keys = String(features).split(',').map(item => item.split('=')[0].trim().toLowerCase());
-        return keys.some(key => key && key !== 'noopener' && key !== 'noreferrer') ? inDialog : inTab;
+        return keys.some(key => key && key !== 'noopener' && key !== 'noreferrer') ? 'dialog' : 'tab';
     }
 
     window.open = function (url, name, features) {

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <csignal>
 
+#include "page_view.h"
 #include "shown_address.h"
 
 namespace engine {
@@ -13,29 +14,25 @@ namespace {
 // A second death within this time of the reload shows the message instead.
 constexpr qint64 kSecondDeathMs = 10000;
 
-// The termination statuses as the engine reports them. Measured: the values
-// follow Chromium's order, not the names WebEngineView gives them (2 is
-// "Crashed" there), and the exit code is the signal's number:
-//   kill -KILL, kill -TERM            2, 9 or 15
-//   SIGSEGV                           3, 11
-//   the page's script out of memory  3, 6 (the script engine aborts)
-constexpr int kEndedWithError = 1;
-constexpr int kKilled = 2;
-constexpr int kCrashed = 3;
-
-QString reasonFor(int status, int exitCode)
+// Why the page's process ended, from the name of its
+// WebEngineView.RenderProcessTerminationStatus. Measured: this engine hands on
+// Chromium's status under the name of the value with the same number, and
+// Chromium's order swaps two of them, so a killed process comes as
+// "CrashedTerminationStatus" and a crashed one as "KilledTerminationStatus".
+// The exit code is the signal's number:
+//   kill -KILL, kill -TERM            CrashedTerminationStatus, 9 or 15
+//   SIGSEGV                           KilledTerminationStatus, 11
+//   the page's script out of memory  KilledTerminationStatus, 6 (the script engine aborts)
+QString reasonFor(const QByteArray &status, int exitCode)
 {
-    switch (status) {
-    case kKilled:
+    if (status == "CrashedTerminationStatus")
         return RendererRecovery::tr("its process was killed");
-    case kCrashed:
+    if (status == "KilledTerminationStatus")
         return exitCode == SIGABRT ? RendererRecovery::tr("its process ran out of memory")
                                    : RendererRecovery::tr("its process crashed");
-    case kEndedWithError:
+    if (status == "AbnormalTerminationStatus")
         return RendererRecovery::tr("its process ended with exit code %1").arg(exitCode);
-    default:
-        return RendererRecovery::tr("its process ended");
-    }
+    return RendererRecovery::tr("its process ended");
 }
 
 QString stoppedPage(const QUrl &address, const QString &reason)
@@ -62,8 +59,8 @@ void RendererRecovery::onRendererDied(int status, int exitCode)
     if (sinceReload_.isValid() && sinceReload_.elapsed() < kSecondDeathMs) {
         sinceReload_.invalidate();
         const QUrl address = page->property("url").toUrl();
-        QMetaObject::invokeMethod(page, "loadHtml", Q_ARG(QString, stoppedPage(address, reasonFor(status, exitCode))),
-                                  Q_ARG(QUrl, QUrl()));
+        const QString reason = reasonFor(enumKey(page, "RenderProcessTerminationStatus", status), exitCode);
+        QMetaObject::invokeMethod(page, "loadHtml", Q_ARG(QString, stoppedPage(address, reason)), Q_ARG(QUrl, QUrl()));
         return;
     }
     sinceReload_.start();

@@ -28,10 +28,10 @@ ScriptDialog::ScriptDialog(QObject *request, QWindow *pageWindow, bool offerSile
     : RequestDialog(request, pageWindow, titleFor(request->property("securityOrigin").toUrl()),
                     request->property("message").toString())
 {
-    const int kind = intProperty(request, "type");
-    if (kind != Alert)
+    const QByteArray kind = enumPropertyKey(request, "type");
+    if (kind != "DialogTypeAlert")
         buttons()->addButton(QDialogButtonBox::Cancel);
-    if (kind == Prompt) {
+    if (kind == "DialogTypePrompt") {
         text_ = new QLineEdit(request->property("defaultText").toString(), this);
         fields()->addRow(text_);
         setTabOrder(text_, buttons());

@@ -14,9 +14,6 @@ class ScriptDialog : public RequestDialog {
     Q_OBJECT
 
 public:
-    // The kinds the engine asks about (JavaScriptDialogRequest.DialogType).
-    enum Kind { Alert = 0, Confirm = 1, Prompt = 2, BeforeUnload = 3 };
-
     ScriptDialog(QObject *request, QWindow *pageWindow, bool offerSilence);
 
     // True once the user asked for no more dialogs from the page.

@@ -10,14 +10,11 @@
 namespace engine {
 namespace {
 
-// AuthenticationDialogRequest.AuthenticationType
-constexpr int kProxy = 1;
-
 QString messageFor(const QObject *request)
 {
     const QString realm = request->property("realm").toString();
     QString message;
-    if (intProperty(request, "type") == kProxy) {
+    if (enumPropertyKey(request, "type") == "AuthenticationTypeProxy") {
         message = SignInDialog::tr("The proxy %1 requires a user name and password.")
                       .arg(request->property("proxyHost").toString());
     } else {

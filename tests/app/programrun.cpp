@@ -10,8 +10,10 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QScopedPointer>
-#include <QtTest>
+#include <QDateTime>
 
+#include "processrun.h"
+#include "spin.h"
 #include "testserver.h"
 
 namespace {
@@ -32,16 +34,10 @@ const char *const runMarker = "VOVOVUVUDI_TEST_RUN";
 int runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
             int timeoutMs = 10000)
 {
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!QTest::qWaitFor([&tool] { return tool.state() == QProcess::NotRunning; }, timeoutMs)) {
-        tool.kill();
-        tool.waitForFinished();
-        return -1;
-    }
+    const ProcessRun run = ProcessRun::of(program, arguments, QProcessEnvironment::systemEnvironment(), timeoutMs);
     if (output)
-        *output = tool.readAllStandardOutput();
-    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+        *output = run.output;
+    return run.result();
 }
 
 QStringList lines(const QByteArray &text)
@@ -235,7 +231,7 @@ QString ProgramRun::findTopLevel(const QString &title) const
 
 QString ProgramRun::waitForDialog(int timeoutMs)
 {
-    const bool ended = QTest::qWaitFor(
+    const bool ended = spinUntil(
         [this] {
             dialog_ = findTopLevel(QStringLiteral("VovovUvudi"));
             return !dialog_.isEmpty() || process_.state() == QProcess::NotRunning;
@@ -255,7 +251,7 @@ QStringList ProgramRun::topLevelWindows() const
 QString ProgramRun::waitForWindow(const QString &title, int timeoutMs) const
 {
     QString window;
-    return QTest::qWaitFor([&] { return !(window = findTopLevel(title)).isEmpty(); }, timeoutMs) ? window : QString();
+    return spinUntil([&] { return !(window = findTopLevel(title)).isEmpty(); }, timeoutMs) ? window : QString();
 }
 
 bool ProgramRun::pressKeys(const QStringList &keys) const
@@ -286,7 +282,7 @@ QList<ProgramRun::Page> ProgramRun::pages()
     // Asked without blocking: the endpoint answers only while both event loops run.
     QScopedPointer<QNetworkReply> reply(
         network_.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json").arg(devToolsPort_)))));
-    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 5000))
+    if (!spinUntil([&reply] { return reply->isFinished(); }, 5000))
         reply->abort();
     QList<Page> pages;
     const QJsonArray targets = QJsonDocument::fromJson(reply->readAll()).array();
@@ -323,11 +319,11 @@ QString ProgramRun::useCopyButton(int boundMs, const QString &boxTitle)
     if (!click(contactPanelControl(false)))
         return QStringLiteral("could not click the copy button");
     QString box;
-    if (!QTest::qWaitFor([&] { return !(box = findTopLevel(boxTitle)).isEmpty(); }, boundMs))
+    if (!spinUntil([&] { return !(box = findTopLevel(boxTitle)).isEmpty(); }, boundMs))
         return QStringLiteral("no confirmation box %1 ms after clicking the copy button").arg(clock.elapsed());
     if (runTool(QStringLiteral(XCLOSE_PATH), {box}) != 0)
         return QStringLiteral("could not ask the confirmation box to close");
-    if (!QTest::qWaitFor([&] { return findTopLevel(boxTitle).isEmpty(); }, 10000))
+    if (!spinUntil([&] { return findTopLevel(boxTitle).isEmpty(); }))
         return QStringLiteral("the confirmation box did not close");
     return QString();
 }
@@ -367,7 +363,7 @@ QString ProgramRun::useContactLink(int boundMs)
                                     [&picture](const ChildWindow &child) { return child.id == picture; });
     if (!click(picture, label->geometry.width() / 2, 60))
         return QStringLiteral("could not click the QQ picture");
-    if (!QTest::qWaitFor([this] { return !externalStarts().isEmpty(); }, boundMs))
+    if (!spinUntil([this] { return !externalStarts().isEmpty(); }, boundMs))
         return QStringLiteral("no desktop opener started %1 ms after the click").arg(boundMs);
     return QString();
 }
@@ -379,7 +375,7 @@ QString ProgramRun::useCheckBox(int boundMs)
     clock.start();
     if (!click(contactPanelControl(true)))
         return QStringLiteral("could not click the check box");
-    if (!QTest::qWaitFor([&] { return storedChoice() != before; }, boundMs))
+    if (!spinUntil([&] { return storedChoice() != before; }, boundMs))
         return QStringLiteral("the stored choice did not change %1 ms after the click").arg(clock.elapsed());
     return QString();
 }
@@ -480,7 +476,7 @@ QByteArray ProgramRun::standardError()
 QString ProgramRun::checkCleanExit(int boundMs)
 {
     QStringList faults;
-    if (!QTest::qWaitFor([this] { return process_.state() == QProcess::NotRunning; }, boundMs)) {
+    if (!spinUntil([this] { return process_.state() == QProcess::NotRunning; }, boundMs)) {
         faults << QStringLiteral("still running %1 ms after the close request").arg(boundMs);
         process_.kill();
         process_.waitForFinished(5000);
@@ -498,7 +494,7 @@ QString ProgramRun::checkCleanExit(int boundMs)
             faults << QStringLiteral("stderr: ") + line.left(300);
     }
     // Helpers notice the end of the program on their own; give them a moment.
-    if (!QTest::qWaitFor([this] { return helperProcesses().isEmpty(); }, 5000)) {
+    if (!spinUntil([this] { return helperProcesses().isEmpty(); }, 5000)) {
         for (const qint64 helper : helperProcesses()) {
             QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(helper));
             commandLine.open(QIODevice::ReadOnly);

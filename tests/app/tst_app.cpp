@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "programrun.h"
+#include "spin.h"
 
 class TestApp : public QObject
 {
@@ -42,7 +43,7 @@ void TestApp::startCopyAndClose()
 
     QCOMPARE(run.useCopyButton(), QString());
     // The program owns what it copied; the clipboard holds it only while the program runs.
-    QTRY_COMPARE(QGuiApplication::clipboard()->text(), address);
+    SPIN_COMPARE(QGuiApplication::clipboard()->text(), address, 5000);
 
     QCOMPARE(run.closeCleanly(20000), QString());
 }

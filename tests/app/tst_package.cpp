@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "processrun.h"
 #include "programrun.h"
 #include "testserver.h"
 
@@ -22,21 +23,10 @@ struct ToolResult {
     QByteArray output; // standard output and error
 };
 
-// Ends within the bound; nothing in this process needs its event loop meanwhile.
 ToolResult runTool(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
 {
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(program, arguments);
-    ToolResult result;
-    if (!tool.waitForFinished(timeoutMs)) {
-        tool.kill();
-        tool.waitForFinished();
-    } else if (tool.exitStatus() == QProcess::NormalExit) {
-        result.exitCode = tool.exitCode();
-    }
-    result.output = tool.readAll();
-    return result;
+    const ProcessRun run = ProcessRun::of(program, arguments, QProcessEnvironment::systemEnvironment(), timeoutMs);
+    return ToolResult{run.result(), run.output + run.errors};
 }
 
 // The package names in a Depends-style field, alternatives included, without versions.
@@ -235,7 +225,7 @@ void TestPackage::unpackedProgramRuns()
     ProgramRun run(installed("bin/VovovUvudi"));
     QVERIFY(run.start({server.url("/page").toString()}));
     QVERIFY2(!run.waitForDialog().isEmpty(), run.standardError().constData());
-    QVERIFY(QTest::qWaitFor([&] { return server.requests().contains("/drawn"); }, 20000));
+    QVERIFY(server.waitForRequest("/drawn"));
     QCOMPARE(run.pages().value(0).title, QStringLiteral("Installed"));
 
     const QSet<QString> loaded = owningPackages(mappedSystemFiles(QList<qint64>{run.pid()} + run.helperProcesses()));

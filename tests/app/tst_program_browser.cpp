@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "programrun.h"
+#include "spin.h"
 #include "testserver.h"
 
 class ProgramBrowserTest : public QObject {
@@ -21,12 +22,6 @@ private slots:
     void closingExitsPromptlyAndCleanly();
 
 private:
-    // Waits for a request the page makes once it has drawn itself.
-    bool waitForRequest(const QString &pathAndQuery, int timeoutMs = 20000)
-    {
-        return QTest::qWaitFor([&] { return server_.requests().contains(pathAndQuery); }, timeoutMs);
-    }
-
     TestServer server_;
 };
 
@@ -65,7 +60,7 @@ void ProgramBrowserTest::failedLoadShowsErrorPage()
     ProgramRun run;
     QVERIFY(run.start({address}));
     QVERIFY(!run.waitForDialog().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(run.pageUrls().value(0).startsWith("data:text/html;base64,"), 20000);
+    QVERIFY(spinUntil([&] { return run.pageUrls().value(0).startsWith("data:text/html;base64,"); }, 20000));
     const QStringList urls = run.pageUrls();
     QCOMPARE(urls.size(), 1);
     QCOMPARE(QString::fromUtf8(dataAddressContent(urls.first())),
@@ -93,12 +88,12 @@ void ProgramBrowserTest::newWindowLoadsInSameBrowser()
     QVERIFY(run.start({server_.url(opener).toString()}));
     QVERIFY(!run.waitForDialog().isEmpty());
     if (click) {
-        QVERIFY(waitForRequest("/drawn/link"));
+        QVERIFY(server_.waitForRequest("/drawn/link"));
         QVERIFY(run.clickIntoPage(100, 100));
     }
     const QString target = server_.url("/target").toString();
-    QTRY_COMPARE_WITH_TIMEOUT(run.pageUrls(), QStringList{target}, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(run.pages().value(0).title, QStringLiteral("Target"), 10000);
+    SPIN_COMPARE(run.pageUrls(), QStringList{target}, 20000);
+    SPIN_COMPARE(run.pages().value(0).title, QStringLiteral("Target"), 10000);
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
     QCOMPARE(run.closeCleanly(), QString());
 }
@@ -108,9 +103,9 @@ void ProgramBrowserTest::emptyAddressShowsEmptyBrowser()
     ProgramRun run;
     QVERIFY(run.start({QString()}));
     QVERIFY(!run.waitForDialog().isEmpty());
-    // Once the endpoint answers: one page, without an address.
-    QTRY_VERIFY_WITH_TIMEOUT(!run.pages().isEmpty(), 20000);
-    QCOMPARE(run.pageUrls(), QStringList{QString()});
+    // One page, without an address, once the endpoint answers and the engine's
+    // own hidden page of its start is gone.
+    SPIN_COMPARE(run.pageUrls(), QStringList{QString()}, 20000);
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
     QCOMPARE(run.closeCleanly(), QString());
 }
@@ -123,8 +118,8 @@ void ProgramBrowserTest::nonAsciiAddressReachesBrowserIntact()
     ProgramRun run;
     QVERIFY(run.start({address}));
     QVERIFY(!run.waitForDialog().isEmpty());
-    QVERIFY2(waitForRequest(encodedPath), qPrintable(server_.requests().join(' ')));
-    QTRY_COMPARE_WITH_TIMEOUT(run.pageUrls(), QStringList{server_.url(encodedPath).toString(QUrl::FullyEncoded)},
+    QVERIFY2(server_.waitForRequest(encodedPath), qPrintable(server_.requests().join(' ')));
+    SPIN_COMPARE(run.pageUrls(), QStringList{server_.url(encodedPath).toString(QUrl::FullyEncoded)},
                               20000);
     QCOMPARE(run.closeCleanly(), QString());
 }
@@ -136,8 +131,8 @@ void ProgramBrowserTest::resourceAddressGivenByUserIsShown()
     ProgramRun run;
     QVERIFY(run.start({address}));
     QVERIFY(!run.waitForDialog().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(run.pageUrls(), QStringList{address}, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(run.pages().value(0).title.contains(QLatin1String("ico64.png")), 10000);
+    SPIN_COMPARE(run.pageUrls(), QStringList{address}, 20000);
+    QVERIFY(spinUntil([&] { return run.pages().value(0).title.contains(QLatin1String("ico64.png")); }));
     QCOMPARE(run.closeCleanly(), QString());
 }
 
@@ -146,7 +141,7 @@ void ProgramBrowserTest::closingExitsPromptlyAndCleanly()
     ProgramRun run;
     QVERIFY(run.start({server_.url("/page").toString()}));
     QVERIFY(!run.waitForDialog().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(run.pages().value(0).title, QStringLiteral("Page"), 20000);
+    SPIN_COMPARE(run.pages().value(0).title, QStringLiteral("Page"), 20000);
     // The engine's helpers are there to be left behind.
     QVERIFY(!run.helperProcesses().isEmpty());
     QCOMPARE(run.closeCleanly(2000), QString());

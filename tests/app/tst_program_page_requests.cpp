@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "programrun.h"
+#include "spin.h"
 #include "testserver.h"
 
 namespace {
@@ -61,11 +62,7 @@ private:
     QString pageTitle(ProgramRun &run);
     bool waitForTitle(ProgramRun &run, const QString &title)
     {
-        return QTest::qWaitFor([&] { return pageTitle(run) == title; }, 20000);
-    }
-    bool requested(const QString &pathAndQuery)
-    {
-        return QTest::qWaitFor([&] { return server_.requests().contains(pathAndQuery); }, 20000);
+        return spinUntil([&] { return pageTitle(run) == title; }, 20000);
     }
     QString place(const QString &name) const { return QDir(places_->path()).filePath(name); }
 
@@ -191,11 +188,11 @@ void ProgramPageRequestsTest::closesWithADialogOpen()
     ProgramRun run;
     QVERIFY(startOn(run, server_.url(path).toString()));
     if (mouseButton) {
-        QVERIFY(requested("/drawn" + path));
+        QVERIFY(server_.waitForRequest("/drawn" + path));
         QVERIFY(run.clickIntoPage(100, 100, mouseButton));
     }
     if (dialog.isEmpty())
-        QVERIFY(QTest::qWaitFor([&] { return run.topLevelWindows().size() > 1; }, 10000));
+        QVERIFY(spinUntil([&] { return run.topLevelWindows().size() > 1; }));
     else
         QVERIFY(!run.waitForWindow(dialog).isEmpty());
     if (!keys.isEmpty()) {
@@ -246,13 +243,13 @@ void ProgramPageRequestsTest::downloadIsSavedWhereTheUserChose()
     if (save) {
         const QString saved = place("home/Downloads/" + name);
         QVERIFY(!run.waitForWindow("Download").isEmpty());
-        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(saved).size() == download_.size(); }, 20000));
+        QVERIFY(spinUntil([&] { return QFileInfo(saved).size() == download_.size(); }, 20000));
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), download_);
         home.insert("Downloads/" + name, QCryptographicHash::hash(download_, QCryptographicHash::Md5).toHex());
     } else {
-        QVERIFY(QTest::qWaitFor([&] { return run.topLevelWindows() == QStringList{run.dialog()}; }, 10000));
+        QVERIFY(spinUntil([&] { return run.topLevelWindows() == QStringList{run.dialog()}; }));
     }
     QCOMPARE(run.closeCleanly(), QString());
     QCOMPARE(describe(contents(place("home"))), describe(home));
@@ -283,7 +280,7 @@ void ProgramPageRequestsTest::fullScreenLeavesTheDialogAsItWas()
                               "onresize = show; onload = () => requestAnimationFrame(show)</script>");
     ProgramRun run;
     QVERIFY(startOn(run, server_.url("/video").toString()));
-    QVERIFY(QTest::qWaitFor([&] { return pageTitle(run).startsWith("normal "); }, 20000));
+    QVERIFY(spinUntil([&] { return pageTitle(run).startsWith("normal "); }, 20000));
     const QString normal = pageTitle(run);
     const QString before = run.windowTree(run.dialog());
     QVERIFY(run.clickIntoPage(100, 100));

@@ -11,23 +11,14 @@
 #include <csignal>
 #include <functional>
 
+#include "addresslimit.h"
+#include "markingprefix.h"
+#include "processes.h"
 #include "programrun.h"
+#include "spin.h"
 #include "testserver.h"
 
 namespace {
-
-// The engine's limit for an address, which the error page must stay under.
-constexpr int kMaxAddressBytes = 2 * 1024 * 1024;
-
-qint64 parentOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    // pid (name) state ppid ...; the name may hold blanks and parentheses.
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
-}
 
 bool processGone(qint64 pid)
 {
@@ -134,11 +125,6 @@ private slots:
     void hungPageLeavesDialogResponsive();
 
 private:
-    // Waits for a request made after the first `from` requests the server has seen.
-    bool requestedSince(int from, const QString &pathAndQuery)
-    {
-        return QTest::qWaitFor([&] { return server_.requests().mid(from).contains(pathAndQuery); }, 20000);
-    }
     int requestsStartingWith(const QString &prefix) const
     {
         const QStringList requests = server_.requests();
@@ -155,8 +141,7 @@ private:
     TestServer tlsServer_;
     quint16 closedPort_ = 0;
     QTemporaryDir scratch_;
-    QString prefixMarker_;
-    QString prefixScript_;
+    QScopedPointer<MarkingPrefix> prefix_;
 };
 
 void RobustnessTest::initTestCase()
@@ -166,14 +151,8 @@ void RobustnessTest::initTestCase()
     QVERIFY(scratch_.isValid());
     closedPort_ = TestServer::closedPort();
 
-    // Leaves a mark for every renderer it prefixed, were it ever run.
-    prefixMarker_ = scratch_.filePath("prefix-ran");
-    prefixScript_ = scratch_.filePath("prefix.sh");
-    QFile script(prefixScript_);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\ntouch '" + prefixMarker_.toUtf8() + "'\nexec \"$@\"\n");
-    script.close();
-    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    prefix_.reset(new MarkingPrefix(scratch_.path()));
+    QVERIFY(prefix_->isValid());
 
     server_.setPage("/page", "<title>Page</title><p>A page</p>");
     server_.setPage("/target", "<title>Target</title>");
@@ -220,7 +199,7 @@ void RobustnessTest::badAddressLeavesDialogWorking_data()
     QTest::newRow("unknown scheme") << QByteArray("tencent://x");
     QTest::newRow("100 KB") << local + "/" + QByteArray(100 * 1024, 'a');
     QTest::newRow("invalid UTF-8") << local + "/\xff\xfe\xc3(";
-    QTest::newRow("engine switch") << "--renderer-cmd-prefix=" + prefixScript_.toUtf8();
+    QTest::newRow("engine switch") << prefix_->engineSwitch().toUtf8();
 }
 
 void RobustnessTest::badAddressLeavesDialogWorking()
@@ -232,19 +211,19 @@ void RobustnessTest::badAddressLeavesDialogWorking()
     QVERIFY2(!run.waitForDialog().isEmpty(), run.standardError().constData());
     QCOMPARE(run.useCopyButton(), QString());
     // The program reads its arguments in the locale's encoding, as this process does.
-    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString::fromLocal8Bit(address));
+    SPIN_COMPARE(QGuiApplication::clipboard()->text(), QString::fromLocal8Bit(address), 5000);
     QCOMPARE(run.closeCleanly(), QString());
     QCOMPARE(run.externalStarts(), QByteArray());
-    QVERIFY2(!QFile::exists(prefixMarker_), "argument 1 reached the engine as a switch");
+    QVERIFY2(!prefix_->ran(), "argument 1 reached the engine as a switch");
 }
 
 void RobustnessTest::errorPageForHugeAddressIsShortened()
 {
     ProgramRun run;
     QVERIFY(startOn(run, "/long"));
-    QTRY_VERIFY_WITH_TIMEOUT(run.pageUrls().value(0).startsWith("data:text/html;base64,"), 30000);
+    QVERIFY(spinUntil([&] { return run.pageUrls().value(0).startsWith("data:text/html;base64,"); }, 30000));
     const QString errorPage = run.pageUrls().value(0);
-    QVERIFY2(errorPage.size() <= kMaxAddressBytes, qPrintable(QString::number(errorPage.size())));
+    QVERIFY2(errorPage.size() <= kLongestAddressBytes, qPrintable(QString::number(errorPage.size())));
 
     const QString shown = QString::fromUtf8(dataAddressContent(errorPage));
     const QString head = QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL http://127.0.0.1:%1/").arg(closedPort_);
@@ -270,8 +249,8 @@ void RobustnessTest::popupThatWouldBlankPageIsIgnored_data()
     // The program's compiled-in resources are not a page's to show.
     QTest::newRow("program resource") << "window.open('qrc:/engine/BrowserView.qml')";
     // A page may write the engine's own pop-up report itself; it gets no more than window.open() would.
-    QTest::newRow("forged report of a local file") << "console.debug('\\u2063pop-up request 1 file:///etc/hostname')";
-    QTest::newRow("forged report of an engine page") << "console.debug('\\u2063pop-up request 1 chrome://version')";
+    QTest::newRow("forged report of a local file") << "console.debug('\\u2063pop-up request tab file:///etc/hostname')";
+    QTest::newRow("forged report of an engine page") << "console.debug('\\u2063pop-up request tab chrome://version')";
 }
 
 void RobustnessTest::popupThatWouldBlankPageIsIgnored()
@@ -290,7 +269,7 @@ void RobustnessTest::popupThatWouldBlankPageIsIgnored()
     ProgramRun run;
     QVERIFY(startOn(run, path));
     // Ten calls take half a second: long after a load of the target would have wiped the page.
-    QTRY_VERIFY_WITH_TIMEOUT(requestsStartingWith(alive) >= 10, 20000);
+    QVERIFY(spinUntil([&] { return requestsStartingWith(alive) >= 10; }, 20000));
     const QList<ProgramRun::Page> pages = run.pages();
     QCOMPARE(pages.size(), 1);
     QCOMPARE(pages.first().url, server_.url(path).toString());
@@ -323,7 +302,7 @@ void RobustnessTest::popupFloodSettlesOnLastTarget()
     // bounds are generous: it takes a fraction of a second, where it used to
     // take a second per hundred, and a thousand never settled.
     const QString last = QStringLiteral("t%1").arg(count - 1);
-    QTRY_COMPARE_WITH_TIMEOUT(run.pages().value(0).title, last, 20000);
+    SPIN_COMPARE(run.pages().value(0).title, last, 20000);
     QCOMPARE(run.pageUrls(), QStringList{server_.url("/t" + QString::number(count - 1)).toString()});
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
     // A page made and dropped for every request kept ~0.4 MB each in the renderer.
@@ -355,7 +334,7 @@ void RobustnessTest::startedProgramsGetUsersEnvironment()
     const QStringList arguments{server_.url("/alive").toString()};
     QVERIFY(switchAfterAddress ? run.start(arguments) : run.startWithoutDevTools(arguments));
     QVERIFY(!run.waitForDialog().isEmpty());
-    QVERIFY(requestedSince(before, "/alive?1"));
+    QVERIFY(server_.waitForRequest("/alive?1", before));
     // The QQ picture's link goes to the desktop's opener, a stub that writes down its environment.
     QCOMPARE(run.useContactLink(), QString());
     QCOMPARE(run.openerEnvironment(), run.startEnvironment());
@@ -398,7 +377,7 @@ void RobustnessTest::unavailableEngineIsShownInBrowserArea()
     run.expectStandardError(QRegularExpression::escape(QStringLiteral("VovovUvudi: ") + notice));
     QVERIFY(run.startWithoutDevTools({address}));
     QVERIFY(!run.waitForDialog().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(run.browserWindowName(), notice, 10000);
+    SPIN_COMPARE(run.browserWindowName(), notice, 10000);
     QCOMPARE(plainMessageShown(run.browserImage()), QString());
     QCOMPARE(QString::fromUtf8(run.standardError()).split('\n', Qt::SkipEmptyParts),
              QStringList{QStringLiteral("VovovUvudi: ") + notice});
@@ -431,10 +410,10 @@ void RobustnessTest::exitsInEveryState()
     ProgramRun run;
     QVERIFY(startOn(run, path));
     if (!ready.isEmpty())
-        QVERIFY(requestedSince(before, ready));
+        QVERIFY(server_.waitForRequest(ready, before));
     if (!clicked.isEmpty()) {
         QVERIFY(run.clickIntoPage(50, 50));
-        QVERIFY(requestedSince(before, clicked));
+        QVERIFY(server_.waitForRequest(clicked, before));
     }
     QCOMPARE(run.closeCleanly(3000), QString());
 }
@@ -444,10 +423,10 @@ void RobustnessTest::exitsWithDropDownListOpen()
     const int before = server_.requests().size();
     ProgramRun run;
     QVERIFY(startOn(run, "/select"));
-    QVERIFY(requestedSince(before, "/drawn/select"));
+    QVERIFY(server_.waitForRequest("/drawn/select", before));
     QVERIFY(run.clickIntoPage(20, 20));
     // The list opens as a window of the engine's inside the page's window.
-    QTRY_VERIFY_WITH_TIMEOUT(!run.windowsInPage().isEmpty(), 10000);
+    QVERIFY(spinUntil([&] { return !run.windowsInPage().isEmpty(); }));
     QCOMPARE(run.closeCleanly(3000), QString());
 }
 
@@ -497,10 +476,10 @@ void RobustnessTest::httpsLeavesHomeAsItWas()
     QVERIFY(!run.waitForDialog().isEmpty());
     if (address.startsWith("https:")) {
         // The engine refuses the certificate, and the program shows its error page.
-        QTRY_VERIFY_WITH_TIMEOUT(run.pageUrls().value(0).startsWith("data:"), 20000);
+        QVERIFY(spinUntil([&] { return run.pageUrls().value(0).startsWith("data:"); }, 20000));
         QVERIFY(dataAddressContent(run.pageUrls().value(0)).contains("ERR_CERT_AUTHORITY_INVALID (-202)"));
     } else {
-        QVERIFY(requestedSince(requestsBefore, "/fetched"));
+        QVERIFY(server_.waitForRequest("/fetched", requestsBefore));
     }
     QCOMPARE(run.closeCleanly(), QString());
     QCOMPARE(snapshot(home.path()), before);
@@ -530,21 +509,20 @@ void RobustnessTest::deadRendererBringsPageBackOnce()
     int before = server_.requests().size();
     QVERIFY(run.start(QStringList{server_.url(path).toString()} + switches));
     QVERIFY(!run.waitForDialog().isEmpty());
-    QVERIFY(requestedSince(before, kills ? QStringLiteral("/alive?1") : path));
+    QVERIFY(server_.waitForRequest(kills ? QStringLiteral("/alive?1") : path, before));
     for (int kill = 1; kill <= kills; ++kill) {
         const QList<qint64> renderers = renderersOf(run);
         QVERIFY(!renderers.isEmpty());
         for (const qint64 renderer : renderers)
             QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
-        QTRY_VERIFY(std::all_of(renderers.begin(), renderers.end(), processGone));
+        QVERIFY(spinUntil([&] { return std::all_of(renderers.begin(), renderers.end(), processGone); }));
         before = server_.requests().size();
         // After the first death the page is loaded again: it calls home anew.
         if (kill == 1)
-            QVERIFY2(QTest::qWaitFor([&] { return server_.requests().mid(before).contains("/alive?1"); }, 10000),
-                     "the page did not come back");
+            QVERIFY2(server_.waitForRequest("/alive?1", before, 10000), "the page did not come back");
     }
     if (kills != 1)
-        QTRY_COMPARE_WITH_TIMEOUT(plainMessageShown(run.browserImage()), QString(), 10000);
+        SPIN_COMPARE(plainMessageShown(run.browserImage()), QString(), 10000);
 
     QCOMPARE(run.useCopyButton(), QString());
     QCOMPARE(run.useCheckBox(), QString());
@@ -556,7 +534,7 @@ void RobustnessTest::hungPageLeavesDialogResponsive()
     ProgramRun run;
     const int before = server_.requests().size();
     QVERIFY(startOn(run, "/spin"));
-    QVERIFY(requestedSince(before, "/spinning"));
+    QVERIFY(server_.waitForRequest("/spinning", before));
     QCOMPARE(run.useCopyButton(1000), QString());
     QCOMPARE(run.useCheckBox(1000), QString());
     QCOMPARE(run.closeCleanly(), QString());

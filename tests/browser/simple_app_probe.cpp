@@ -19,60 +19,37 @@
 #include <QQuickView>
 #include <QUrl>
 #include <QWindow>
-#include <QEventLoop>
-#include <QTimer>
 #include <functional>
 #include <vector>
 
 #include "cef_app.h"
 #include "cef_command_line.h"
 #include "cef_views.h"
+#include "cefstrings.h"
+#include "nativewindow.h"
 #include "probe.h"
 #include "simple_app.h"
 #include "simple_handler.h"
+#include "spin.h"
+#include "startengine.h"
 
 namespace {
 
 constexpr int kWaitMs = 20000;
-
-QString text(const CefString &value)
-{
-    return QString::fromStdU16String(value.ToString16());
-}
 
 QString sizeText(const CefSize &size)
 {
     return QStringLiteral("%1x%2").arg(size.width).arg(size.height);
 }
 
-// Runs the event loop until condition holds. A loop that sleeps between rounds
-// (as the test library's waits do) starves the engine, which does its work in
-// many small tasks on this thread: a page then takes seconds instead of milliseconds.
+// Runs the event loop until condition holds, at most kWaitMs; one that does
+// not hold by then is reported.
 bool waitFor(const QString &what, const std::function<bool()> &condition)
 {
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(kWaitMs, &loop, [&loop] { loop.exit(1); });
-    poll.start(5);
-    if (loop.exec() == 0)
+    if (spinUntil(condition, kWaitMs))
         return true;
     report(QStringLiteral("timeout"), what);
     return false;
-}
-
-QWindow *windowWithHandle(HWND handle)
-{
-    for (QWindow *window : QGuiApplication::allWindows()) {
-        if (window->handle() && window->winId() == handle)
-            return window;
-    }
-    return nullptr;
 }
 
 // The engine shows each page in a view of its own whose root item is the web view.
@@ -128,7 +105,7 @@ CefRefPtr<CefBrowser> startBrowser()
 void reportViewsWindow(const QString &prefix, CefRefPtr<CefBrowserView> view)
 {
     CefRefPtr<CefWindow> window = view->GetWindow();
-    report(prefix + "window_title", text(window->GetTitle()));
+    report(prefix + "window_title", toQString(window->GetTitle()));
     report(prefix + "window_visible", window->IsVisible());
     report(prefix + "window_size", sizeText(window->GetSize()));
     report(prefix + "children", QString::number(window->GetChildViewCount()));
@@ -153,7 +130,7 @@ bool reportViewsFlag(const CefString &address)
     window->Show();
     if (!waitFor(QStringLiteral("views flag page"), [&view] { return loaded(view->GetBrowser()); }))
         return false;
-    report(QStringLiteral("views_flag"), text(window->GetTitle()) == pageTitle(view->GetBrowser()));
+    report(QStringLiteral("views_flag"), toQString(window->GetTitle()) == pageTitle(view->GetBrowser()));
     return true;
 }
 
@@ -162,7 +139,7 @@ bool runStart()
     CefRefPtr<CefBrowser> browser = startBrowser();
     if (!browser)
         return false;
-    report(QStringLiteral("address"), text(browser->GetMainFrame()->GetURL()));
+    report(QStringLiteral("address"), toQString(browser->GetMainFrame()->GetURL()));
     report(QStringLiteral("page_title"), pageTitle(browser));
     if (CefRefPtr<CefBrowserView> view = CefBrowserView::GetForBrowser(browser)) {
         report(QStringLiteral("window"), QStringLiteral("views"));
@@ -282,7 +259,7 @@ bool runPopups()
     for (const CefRefPtr<CefBrowser> &popup : client->browsers) {
         if (popup->IsSame(openerView->GetBrowser()))
             continue;
-        const QString prefix = QUrl(text(popup->GetMainFrame()->GetURL())).path().mid(1) + '.';
+        const QString prefix = QUrl(toQString(popup->GetMainFrame()->GetURL())).path().mid(1) + '.';
         CefRefPtr<CefBrowserView> popupView = CefBrowserView::GetForBrowser(popup);
         report(prefix + "in_views_window", popupView && popupView->GetWindow());
         if (!popupView || !popupView->GetWindow())
@@ -314,7 +291,7 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     CefRefPtr<SimpleApp> simpleApp(new SimpleApp);
-    if (!startProbeEngine(simpleApp.get())) {
+    if (!startEngine(simpleApp.get())) {
         report(QStringLiteral("engine_started"), false);
         return 1;
     }

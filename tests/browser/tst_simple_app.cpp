@@ -1,7 +1,6 @@
-#include <QProcess>
-#include <QSignalSpy>
 #include <QtTest>
 
+#include "processrun.h"
 #include "simple_app.h"
 #include "testserver.h"
 
@@ -15,56 +14,12 @@ constexpr int kProbeMs = 90000;
 
 const QString kDefaultStartPage = QStringLiteral("http://www.example.com/");
 
-QByteArray titled(const QByteArray &title, const QByteArray &body = QByteArray())
+// One run of simple_app_probe.
+ProcessRun runProbe(const QString &what, const QStringList &switches)
 {
-    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+    return ProcessRun::of(QStringLiteral(SIMPLE_APP_PROBE), QStringList{what} + switches,
+                          QProcessEnvironment::systemEnvironment(), kProbeMs);
 }
-
-// One run of simple_app_probe: the key=value lines it wrote and how it ended.
-class ProbeRun {
-public:
-    ProbeRun(const QString &what, const QStringList &switches)
-    {
-        QProcess probe;
-        QSignalSpy finished(&probe, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
-        probe.start(QStringLiteral(SIMPLE_APP_PROBE), QStringList{what} + switches);
-        // Not waitForFinished: the test's server answers the probe from this event loop.
-        if (!finished.wait(kProbeMs)) {
-            probe.kill();
-            probe.waitForFinished();
-            problem_ = QStringLiteral("the probe did not finish");
-        } else if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
-            problem_ = QStringLiteral("the probe failed with exit code %1").arg(probe.exitCode());
-        }
-        output_ = QString::fromUtf8(probe.readAllStandardOutput());
-        for (const QString &line : output_.split('\n', Qt::SkipEmptyParts)) {
-            const int equals = line.indexOf('=');
-            if (equals > 0)
-                facts_.insert(line.left(equals), line.mid(equals + 1));
-        }
-        if (!problem_.isEmpty())
-            problem_ += QStringLiteral("; it wrote:\n") + output_ + QString::fromUtf8(probe.readAllStandardError());
-    }
-
-    bool ok() const { return problem_.isEmpty(); }
-    QByteArray problem() const { return problem_.toUtf8(); }
-    QString fact(const QString &key) const { return facts_.value(key, QStringLiteral("<missing>")); }
-
-    // Every expected fact, with the probe's whole output when one differs.
-    void verify(const Facts &expected) const
-    {
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            const QString message = QStringLiteral("%1: %2, expected %3\nprobe output:\n%4")
-                                        .arg(it.key(), fact(it.key()), it.value(), output_);
-            QVERIFY2(fact(it.key()) == it.value(), qPrintable(message));
-        }
-    }
-
-private:
-    QString problem_;
-    QString output_;
-    Facts facts_;
-};
 
 // What a views window holding the application's browser view shows.
 Facts viewsWindowFacts(const QString &prefix = QString())
@@ -109,14 +64,13 @@ private:
 
 void SimpleAppTest::initTestCase()
 {
-    qRegisterMetaType<QProcess::ExitStatus>();
     QVERIFY(server_.start());
-    server_.setPage("/page", titled("Local page"));
+    server_.setPage("/page", titledPage("Local page"));
     // The default start page, asked for through this server as the engine's proxy.
-    server_.setPage("/", titled("Start page"));
-    server_.setPage("/opener", titled("Opener", "<script>window.open('/popup1');</script>"));
-    server_.setPage("/popup1", titled("Pop-up 1", "<script>window.open('/popup2');</script>"));
-    server_.setPage("/popup2", titled("Pop-up 2"));
+    server_.setPage("/", titledPage("Start page"));
+    server_.setPage("/opener", titledPage("Opener", "<script>window.open('/popup1');</script>"));
+    server_.setPage("/popup1", titledPage("Pop-up 1", "<script>window.open('/popup2');</script>"));
+    server_.setPage("/popup2", titledPage("Pop-up 2"));
 }
 
 void SimpleAppTest::browserProcessHandlerIsTheApplication()
@@ -161,7 +115,7 @@ void SimpleAppTest::startWindow()
     QFETCH(QStringList, switches);
     QFETCH(Facts, expected);
 
-    const ProbeRun run(QStringLiteral("start"), switches);
+    const ProcessRun run = runProbe(QStringLiteral("start"), switches);
     QVERIFY2(run.ok(), run.problem());
     run.verify(expected);
 }
@@ -184,7 +138,7 @@ void SimpleAppTest::defaultStartPage()
     // Through the test's server as proxy the public start page never leaves the machine.
     const QString proxy = QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(server_.url("/").port());
     const int requestsBefore = server_.requests().size();
-    const ProbeRun run(QStringLiteral("start"), switches + QStringList{proxy});
+    const ProcessRun run = runProbe(QStringLiteral("start"), switches + QStringList{proxy});
     QVERIFY2(run.ok(), run.problem());
     run.verify({{"address", kDefaultStartPage}, {"page_title", "Start page"}, {"window", window}});
     QVERIFY(server_.requests().mid(requestsBefore).contains(kDefaultStartPage));
@@ -213,14 +167,14 @@ void SimpleAppTest::closingViewsWindow()
     QFETCH(QString, what);
     QFETCH(Facts, expected);
 
-    const ProbeRun run(what, {"--use-views", "--url=" + pageUrl()});
+    const ProcessRun run = runProbe(what, {"--use-views", "--url=" + pageUrl()});
     QVERIFY2(run.ok(), run.problem());
     run.verify(expected);
 }
 
 void SimpleAppTest::popupsGetWindowsOfTheirOwn()
 {
-    const ProbeRun run(QStringLiteral("popups"),
+    const ProcessRun run = runProbe(QStringLiteral("popups"),
                        {"--use-views", "--url=" + pageUrl(), "--opener=" + server_.url("/opener").toString()});
     QVERIFY2(run.ok(), run.problem());
     // The opener and two pop-ups, each pop-up in one window of its own.

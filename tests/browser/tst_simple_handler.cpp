@@ -3,29 +3,20 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
-#include "cef_logging.h"
+#include "addresslimit.h"
 #include "cef_parser.h"
+#include "cefstrings.h"
+#include "logcapture.h"
 #include "simple_handler.h"
+#include "spin.h"
 
 namespace {
 
 const QString kDataPrefix = QStringLiteral("data:text/html;base64,");
 const QString kPageHead = QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL ");
-constexpr int kMaxDataAddress = 2 * 1024 * 1024;
 const QString kUiThreadCheck = QStringLiteral("simple_handler.cpp 3: Check failed: CefCurrentlyOn(TID_UI). ");
-
-CefString toCef(const QString &text)
-{
-    return CefString(text.toStdU16String());
-}
-
-QString fromCef(const CefString &text)
-{
-    return QString::fromStdU16String(text.ToString16());
-}
 
 // The page inside an error-page address, or a description of what is wrong with it.
 QString decodeDataPage(const QString &address)
@@ -45,38 +36,11 @@ QString htmlUnescaped(QString text)
         .replace("&amp;", "&");
 }
 
-// Collects the engine's log messages as "file severity: message" while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        previous_ = CefSetLogSink([this](const char *file, int, int severity, const std::string &message) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            messages_ << QStringLiteral("%1 %2: %3")
-                             .arg(QFileInfo(QString::fromUtf8(file)).fileName())
-                             .arg(severity)
-                             .arg(QString::fromStdString(message));
-        });
-    }
-    ~LogCapture() { CefSetLogSink(previous_); }
-
-    QStringList take()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return std::exchange(messages_, {});
-    }
-
-private:
-    std::mutex mutex_;
-    QStringList messages_;
-    CefLogSink previous_;
-};
-
 class FakeFrame : public CefFrame {
 public:
     explicit FakeFrame(bool main) : main_(main) {}
 
-    void LoadURL(const CefString &url) override { loads << fromCef(url); }
+    void LoadURL(const CefString &url) override { loads << toQString(url); }
     CefString GetURL() override { return {}; }
     bool IsMain() override { return main_; }
     CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
@@ -144,6 +108,7 @@ using Callback = std::function<QString(SimpleHandler &, CefRefPtr<FakeBrowser>)>
 } // namespace
 
 Q_DECLARE_METATYPE(Callback)
+Q_DECLARE_METATYPE(WindowOpenDisposition)
 
 class TestSimpleHandler : public QObject {
     Q_OBJECT
@@ -206,25 +171,27 @@ void TestSimpleHandler::clientIsItsOwnHandlers()
 
 void TestSimpleHandler::popupDispositions_data()
 {
-    QTest::addColumn<int>("disposition");
+    QTest::addColumn<WindowOpenDisposition>("disposition");
     QTest::addColumn<bool>("redirected");
 
-    QTest::newRow("0 unknown") << 0 << false;
-    QTest::newRow("1 current tab") << 1 << false;
-    QTest::newRow("2 singleton tab") << 2 << false;
-    QTest::newRow("3 new foreground tab") << 3 << true;
-    QTest::newRow("4 new background tab") << 4 << true;
-    QTest::newRow("5 new pop-up") << 5 << true;
-    QTest::newRow("6 new window") << 6 << true;
-    QTest::newRow("7 save to disk") << 7 << false;
-    QTest::newRow("8 off the record") << 8 << false;
-    QTest::newRow("9 ignore action") << 9 << false;
-    QTest::newRow("-1") << -1 << false;
+    QTest::newRow("WOD_UNKNOWN") << WOD_UNKNOWN << false;
+    QTest::newRow("WOD_CURRENT_TAB") << WOD_CURRENT_TAB << false;
+    QTest::newRow("WOD_SINGLETON_TAB") << WOD_SINGLETON_TAB << false;
+    QTest::newRow("WOD_NEW_FOREGROUND_TAB") << WOD_NEW_FOREGROUND_TAB << true;
+    QTest::newRow("WOD_NEW_BACKGROUND_TAB") << WOD_NEW_BACKGROUND_TAB << true;
+    QTest::newRow("WOD_NEW_POPUP") << WOD_NEW_POPUP << true;
+    QTest::newRow("WOD_NEW_WINDOW") << WOD_NEW_WINDOW << true;
+    QTest::newRow("WOD_SAVE_TO_DISK") << WOD_SAVE_TO_DISK << false;
+    QTest::newRow("WOD_OFF_THE_RECORD") << WOD_OFF_THE_RECORD << false;
+    QTest::newRow("WOD_IGNORE_ACTION") << WOD_IGNORE_ACTION << false;
+    // Values the engine does not define.
+    QTest::newRow("below WOD_UNKNOWN") << static_cast<WindowOpenDisposition>(WOD_UNKNOWN - 1) << false;
+    QTest::newRow("above WOD_IGNORE_ACTION") << static_cast<WindowOpenDisposition>(WOD_IGNORE_ACTION + 1) << false;
 }
 
 void TestSimpleHandler::popupDispositions()
 {
-    QFETCH(int, disposition);
+    QFETCH(WindowOpenDisposition, disposition);
     QFETCH(bool, redirected);
     const QString target = QStringLiteral("http://127.0.0.1:8000/target.html");
     const CefRefPtr<FakeBrowser> opener = new FakeBrowser(1);
@@ -239,8 +206,8 @@ void TestSimpleHandler::popupDispositions()
     CefRefPtr<CefDictionaryValue> extraInfo;
     bool noJavascriptAccess = true;
 
-    const bool cancelled = handler_->OnBeforePopup(opener, subFrame, toCef(target), "name",
-                                                   static_cast<WindowOpenDisposition>(disposition), true,
+    const bool cancelled = handler_->OnBeforePopup(opener, subFrame, toCefString(target), "name",
+                                                   disposition, true,
                                                    CefPopupFeatures(), windowInfo, client, settings, extraInfo,
                                                    &noJavascriptAccess);
 
@@ -288,7 +255,7 @@ void TestSimpleHandler::popupTargetsThatWouldBlankThePage()
     CefRefPtr<CefDictionaryValue> extraInfo;
     bool noJavascriptAccess = false;
 
-    QVERIFY(handler_->OnBeforePopup(opener, opener->mainFrame, toCef(target), "", WOD_NEW_FOREGROUND_TAB, true,
+    QVERIFY(handler_->OnBeforePopup(opener, opener->mainFrame, toCefString(target), "", WOD_NEW_FOREGROUND_TAB, true,
                                     CefPopupFeatures(), windowInfo, client, settings, extraInfo,
                                     &noJavascriptAccess));
     QCOMPARE(opener->mainFrame->loads, loaded ? QStringList{target} : QStringList());
@@ -334,8 +301,8 @@ void TestSimpleHandler::errorPage()
     // The page goes to the frame that failed, whichever it is.
     const CefRefPtr<FakeFrame> failedFrame = new FakeFrame(false);
 
-    handler_->OnLoadError(browser, failedFrame, static_cast<CefLoadHandler::ErrorCode>(code), toCef(text),
-                          toCef(url));
+    handler_->OnLoadError(browser, failedFrame, static_cast<CefLoadHandler::ErrorCode>(code), toCefString(text),
+                          toCefString(url));
 
     QCOMPARE(browser->mainFrame->loads, QStringList());
     if (page.isEmpty()) {
@@ -346,7 +313,7 @@ void TestSimpleHandler::errorPage()
     const QString address = failedFrame->loads.first();
     QCOMPARE(decodeDataPage(address), page);
     const QByteArray utf8 = page.toUtf8();
-    QCOMPARE(address, kDataPrefix + fromCef(CefURIEncode(CefBase64Encode(utf8.constData(), utf8.size()), false)));
+    QCOMPARE(address, kDataPrefix + toQString(CefURIEncode(CefBase64Encode(utf8.constData(), utf8.size()), false)));
 }
 
 void TestSimpleHandler::errorPageForHugeAddress_data()
@@ -366,13 +333,13 @@ void TestSimpleHandler::errorPageForHugeAddress()
     const QString tail = QString::fromUtf8("… with error ERR_INVALID_URL (-300).</h2></body></html>");
     const CefRefPtr<FakeBrowser> browser = new FakeBrowser(1);
 
-    handler_->OnLoadError(browser, browser->mainFrame, ERR_INVALID_URL, "ERR_INVALID_URL", toCef(url));
+    handler_->OnLoadError(browser, browser->mainFrame, ERR_INVALID_URL, "ERR_INVALID_URL", toCefString(url));
 
     QCOMPARE(browser->mainFrame->loads.size(), 1);
     const QString address = browser->mainFrame->loads.first();
-    QVERIFY2(address.size() <= kMaxDataAddress, qPrintable(QString::number(address.size())));
+    QVERIFY2(address.size() <= kLongestAddressBytes, qPrintable(QString::number(address.size())));
     // Cut no more than needed to fit.
-    QVERIFY2(address.size() > kMaxDataAddress - 64 * 1024, qPrintable(QString::number(address.size())));
+    QVERIFY2(address.size() > kLongestAddressBytes - 64 * 1024, qPrintable(QString::number(address.size())));
     const QString page = decodeDataPage(address);
     QVERIFY2(page.startsWith(kPageHead), qPrintable(page.left(100)));
     QVERIFY2(page.endsWith(tail), qPrintable(page.right(100)));
@@ -537,10 +504,10 @@ void TestSimpleHandler::closeBrowsersFromOtherThread()
     handler_ = nullptr;
     QCOMPARE(SimpleHandler::Instance(), handler);
 
-    QTRY_COMPARE(first->host->closes, QVector<bool>{true});
+    SPIN_COMPARE(first->host->closes, QVector<bool>{true}, 5000);
     QCOMPARE(second->host->closes, QVector<bool>{true});
     QCOMPARE(first->host->onGuiThread, QVector<bool>{true});
-    QTRY_COMPARE(SimpleHandler::Instance(), nullptr);
+    QVERIFY(spinUntil([] { return SimpleHandler::Instance() == nullptr; }));
 }
 
 void TestSimpleHandler::instanceGoneWithHandler()

@@ -2,13 +2,14 @@
 // per process and the dialog's destructor shuts it down, so every case works
 // on the one dialog, in order.
 
-#include <QGuiApplication>
 #include <QListView>
 #include <QWindow>
 #include <QtTest>
 
 #include "cef_browser.h"
+#include "nativewindow.h"
 #include "simple_handler.h"
+#include "spin.h"
 #include "testserver.h"
 #include "videodialog.h"
 
@@ -35,11 +36,7 @@ QWindow *BrowserHostTest::browserWindow() const
 {
     const CefRefPtr<CefBrowser> browser = SimpleHandler::Instance()->FirstBrowser();
     const HWND handle = browser ? browser->GetHost()->GetWindowHandle() : 0;
-    const QList<QWindow *> windows = QGuiApplication::allWindows();
-    const auto found = std::find_if(windows.begin(), windows.end(), [handle](QWindow *window) {
-        return handle && window->handle() && window->winId() == handle;
-    });
-    return found == windows.end() ? nullptr : *found;
+    return windowWithHandle(handle);
 }
 
 void BrowserHostTest::initTestCase()
@@ -51,9 +48,9 @@ void BrowserHostTest::initTestCase()
     // first show sends, find no browser to move.
     dialog_->resize(1100, 800);
     dialog_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog_));
-    QTRY_VERIFY_WITH_TIMEOUT(SimpleHandler::Instance()->FirstBrowser(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(server_.requests().contains("/page"), 20000);
+    QVERIFY(spinUntil([this] { return dialog_->windowHandle()->isExposed(); }));
+    QVERIFY(spinUntil([] { return SimpleHandler::Instance()->FirstBrowser() != nullptr; }, 20000));
+    QVERIFY(server_.waitForRequest("/page"));
 }
 
 void BrowserHostTest::browserIsChildOfBrowserArea()
@@ -89,8 +86,8 @@ void BrowserHostTest::followsDialogResize()
 
     const QSize before = listView()->size();
     dialog_->resize(dialogSize);
-    QTRY_VERIFY(listView()->size() != before);
-    QTRY_COMPARE(browserWindow()->geometry(), QRect(QPoint(0, 0), listView()->size()));
+    QVERIFY(spinUntil([&] { return listView()->size() != before; }));
+    SPIN_COMPARE(browserWindow()->geometry(), QRect(QPoint(0, 0), listView()->size()), 5000);
 }
 
 void BrowserHostTest::destructionClosesBrowserAndReleasesHandler()

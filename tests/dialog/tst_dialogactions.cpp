@@ -1,66 +1,22 @@
 #include "labelpicture.h"
+#include "messageboxcloser.h"
+#include "spin.h"
 #include "videodialog.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
 
 const QString qqLink = QStringLiteral(
     "tencent://AddContact/?fromId=45&fromSubId=1&subcmd=all&uin=3817264509&website=www.example.com");
-
-// What a message box showed before the closer pressed its OK button.
-struct SeenBox
-{
-    QString title;
-    QString text;
-    QMessageBox::StandardButtons buttons;
-    int buttonCount;
-    QMessageBox::Icon icon;
-    QWidget *parent;
-};
-
-// Presses OK on every message box that opens while it lives, and notes what
-// each box showed. It polls from the event loop, which the box's own modal
-// loop keeps running.
-class BoxCloser : public QObject
-{
-    Q_OBJECT
-
-public:
-    BoxCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, &BoxCloser::closeOpenBox);
-        m_timer.start(10);
-    }
-
-    QVector<SeenBox> seen;
-
-private:
-    void closeOpenBox()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box == m_lastClosed)
-            return;
-        seen.append({box->windowTitle(), box->text(), box->standardButtons(), box->buttons().size(),
-                     box->icon(), box->parentWidget()});
-        m_lastClosed = box;
-        box->button(QMessageBox::Ok)->click();
-    }
-
-    QTimer m_timer;
-    QPointer<QMessageBox> m_lastClosed;
-};
 
 // Takes the place of the desktop's URL handlers.
 class UrlCatcher : public QObject
@@ -166,12 +122,13 @@ void TestDialogActions::copyLink()
     // Every press copies and confirms again.
     for (int press = 1; press <= 2; ++press) {
         QGuiApplication::clipboard()->setText(QStringLiteral("before press %1").arg(press));
-        BoxCloser closer;
+        MessageBoxCloser closer;
+        // Returns once the box it opens has been answered.
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_COMPARE(closer.seen.size(), 1);
+        QCOMPARE(closer.seen.size(), 1);
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), url);
 
-        const SeenBox &box = closer.seen.first();
+        const MessageBoxCloser::Box &box = closer.seen.first();
         QCOMPARE(box.title, QStringLiteral("提示"));
         QCOMPARE(box.text, QStringLiteral("复制成功"));
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -281,7 +238,7 @@ void TestDialogActions::linkDoesNotWaitForDesktop()
         QFile file(received);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    QTRY_COMPARE(receivedText(), QString::fromLatin1(QUrl(qqLink, QUrl::TolerantMode).toEncoded()));
+    SPIN_COMPARE(receivedText(), QString::fromLatin1(QUrl(qqLink, QUrl::TolerantMode).toEncoded()), 5000);
 }
 
 QTEST_MAIN(TestDialogActions)

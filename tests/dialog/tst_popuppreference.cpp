@@ -140,9 +140,13 @@ private:
 void TestPopupPreference::initTestCase()
 {
     QVERIFY(dropPermissionOverride());
+    QVERIFY(m_home.isValid());
+    // The first dialog starts the engine, which then puts back the environment
+    // the process started with; HOME is set after that.
+    const QString unused = m_home.filePath(QStringLiteral("unused.ini"));
+    { VideoDialog first(nullptr, QString(), PopupPreference(unused, unused)); }
     // The program's stand-in file goes to this user's configuration directory,
     // which follows HOME.
-    QVERIFY(m_home.isValid());
     qputenv("HOME", QFile::encodeName(m_home.path()));
     qunsetenv("XDG_CONFIG_HOME");
 }

@@ -1,3 +1,4 @@
+#include "messageboxcloser.h"
 #include "translation.h"
 #include "videodialog.h"
 
@@ -33,22 +34,13 @@ QStringList textsOf(VideoDialog &dialog)
         texts << accessible->text(QAccessible::Name) << accessible->text(QAccessible::Description);
     }
 
-    QString boxTitle = QStringLiteral("no box");
-    QString boxText;
-    QTimer::singleShot(0, &dialog, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            // Closed once it has the focus, which X would refuse it otherwise.
-            if (QTest::qWaitForWindowActive(box)) {
-                boxTitle = box->windowTitle();
-                boxText = box->text();
-            } else {
-                boxTitle = QStringLiteral("the box never became active");
-            }
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
+    MessageBoxCloser closer;
     dialog.findChild<QPushButton *>(QStringLiteral("pbnCopyLink"))->click();
-    return texts << boxTitle << boxText;
+    if (closer.seen.isEmpty())
+        return texts << QStringLiteral("no box") << QString();
+    if (!closer.seen.first().becameActive)
+        return texts << QStringLiteral("the box never became active") << QString();
+    return texts << closer.seen.first().title << closer.seen.first().text;
 }
 
 QStringList textsIn(const QLocale &locale)

@@ -1,4 +1,5 @@
 #include "labelpicture.h"
+#include "spin.h"
 #include "videodialog.h"
 
 #include <QBoxLayout>
@@ -286,7 +287,7 @@ void TestVideoDialog::cannotShrinkBelowLayoutMinimum()
     QCOMPARE(dialog.minimumSize(), expected);
 
     dialog.resize(1, 1);
-    QTRY_COMPARE(dialog.size(), expected);
+    SPIN_COMPARE(dialog.size(), expected, 5000);
     QCOMPARE(listView->height(), 600);
 }
 
@@ -305,8 +306,8 @@ void TestVideoDialog::growingEnlargesOnlyBrowserArea()
     const QSize browserStart = listView->size();
     const QSize growth(300, 200);
     dialog.resize(start + growth);
-    QTRY_COMPARE(dialog.size(), start + growth);
-    QTRY_COMPARE(listView->size(), browserStart + growth);
+    SPIN_COMPARE(dialog.size(), start + growth, 5000);
+    SPIN_COMPARE(listView->size(), browserStart + growth, 5000);
     for (const QString &name : contactNames)
         QCOMPARE(dialog.findChild<QWidget *>(name)->height(), heights[name]);
 }

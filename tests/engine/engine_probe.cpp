@@ -17,6 +17,7 @@
 #include "cef_browser.h"
 #include "probe.h"
 #include "recordingclient.h"
+#include "startengine.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ public:
     void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString &title) override
     {
         RecordingClient::OnTitleChange(browser, title);
-        report("title", text(title));
-        onTitle(text(title));
+        report("title", toQString(title));
+        onTitle(toQString(title));
     }
     void OnBeforeClose(CefRefPtr<CefBrowser> browser) override
     {
@@ -43,7 +44,7 @@ public:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const bool started = startProbeEngine(nullptr);
+    const bool started = startEngine();
     report("init", started);
 
     QWidget host;
@@ -54,7 +55,7 @@ int main(int argc, char *argv[])
     client->onTitle = [&](const QString &title) {
         if (title != qEnvironmentVariable("PROBE_TITLE"))
             return;
-        report("url", RecordingClient::text(client->created.first()->GetMainFrame()->GetURL()));
+        report("url", toQString(client->created.first()->GetMainFrame()->GetURL()));
         if (qEnvironmentVariableIntValue("PROBE_CLICK") && !clicked) {
             clicked = true;
             const QString window = QString::number(client->created.first()->GetHost()->GetWindowHandle());

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include "cef_browser.h"
 #include "cef_client.h"
 #include "cef_task.h"
+#include "cefstrings.h"
+#include "spin.h"
 
 // A client that writes down what the engine tells it; pop-ups are cancelled
 // unless allowPopups is set, closes go on unless keepOpen is set.
@@ -43,13 +47,13 @@ public:
                        CefRefPtr<CefDictionaryValue> &, bool *) override
     {
         noteThread();
-        popups << Popup{browser, text(target_url), target_disposition, user_gesture};
+        popups << Popup{browser, toQString(target_url), target_disposition, user_gesture};
         return !allowPopups;
     }
     void OnTitleChange(CefRefPtr<CefBrowser>, const CefString &title) override
     {
         noteThread();
-        titles << text(title);
+        titles << toQString(title);
     }
     void OnAfterCreated(CefRefPtr<CefBrowser> browser) override
     {
@@ -73,10 +77,28 @@ public:
                      const CefString &failedUrl) override
     {
         noteThread();
-        errors << LoadError{errorCode, text(errorText), text(failedUrl)};
+        errors << LoadError{errorCode, toQString(errorText), toQString(failedUrl)};
     }
 
-    static QString text(const CefString &s) { return QString::fromStdU16String(s.ToString16()); }
+    // Opens a browser with this client as a child of the window, at rect; null
+    // when the engine has not told of it in time.
+    CefRefPtr<CefBrowser> openIn(HWND parent, const QString &url, const QRect &rect)
+    {
+        CefWindowInfo info;
+        info.SetAsChild(parent, RECT{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()});
+        const int before = created.size();
+        if (!CefBrowserHost::CreateBrowser(info, this, url.toStdString(), CefBrowserSettings(), nullptr, nullptr)
+            || !spinUntil([&] { return created.size() > before; }))
+            return nullptr;
+        return created.last();
+    }
+    // Closes every browser it was told of; true once the engine has closed them all.
+    bool closeAll()
+    {
+        for (const CefRefPtr<CefBrowser> &browser : created)
+            browser->GetHost()->CloseBrowser(true);
+        return spinUntil([this] { return closed.size() == created.size(); });
+    }
 
 private:
     void noteThread() { allCallbacksOnUiThread = allCallbacksOnUiThread && CefCurrentlyOn(TID_UI); }

@@ -10,19 +10,12 @@
 #include "cef_parser.h"
 #include "cef_string.h"
 #include "cef_task.h"
+#include "cefstrings.h"
+#include "logcapture.h"
 #include "logging_settings.h"
+#include "spin.h"
 
 namespace {
-
-QString toQString(const CefString &text)
-{
-    return QString::fromStdU16String(text.ToString16());
-}
-
-CefString toCefString(const QString &text)
-{
-    return CefString(text.toStdU16String());
-}
 
 class FirstInterface : public virtual CefBaseRefCounted {
 public:
@@ -47,31 +40,6 @@ private:
     int &destroyed_;
 
     IMPLEMENT_REFCOUNTING(Tracked);
-};
-
-struct LogRecord {
-    std::string file;
-    int line;
-    int severity;
-    std::string message;
-};
-
-// Installs a sink collecting every message while alive; puts the previous sink back after.
-class LogCapture {
-public:
-    LogCapture()
-        : previous_(CefSetLogSink([this](const char *file, int line, int severity, const std::string &message) {
-              records_.push_back({file, line, severity, message});
-          }))
-    {
-    }
-    ~LogCapture() { CefSetLogSink(previous_); }
-
-    const std::vector<LogRecord> &records() const { return records_; }
-
-private:
-    std::vector<LogRecord> records_;
-    CefLogSink previous_;
 };
 
 // Points file descriptor 2 at a temporary file until finish() or destruction.
@@ -114,7 +82,7 @@ bool drainPostedTasks()
     bool ran = false;
     if (!CefPostTask(TID_UI, CefCreateClosureTask([&ran] { ran = true; })))
         return false;
-    return QTest::qWaitFor([&ran] { return ran; });
+    return spinUntil([&ran] { return ran; });
 }
 
 } // namespace
@@ -461,8 +429,9 @@ void EngineBasicsTest::dcheckLogsFatalAndContinues()
     ++value; // still reached: a failed check does not end the caller
 
     QCOMPARE(value, 3);
-    QCOMPARE(capture.records().size(), std::size_t(1));
-    const LogRecord &record = capture.records().front();
+    const std::vector<LogRecord> records = capture.records();
+    QCOMPARE(records.size(), std::size_t(1));
+    const LogRecord &record = records.front();
     QVERIFY2(QString::fromStdString(record.file).endsWith("tst_engine_basics.cpp"), record.file.c_str());
     QCOMPARE(record.line, checkLine);
     QCOMPARE(record.severity, 3);
@@ -561,7 +530,8 @@ void EngineBasicsTest::postedTasksRunLaterInOrder()
     for (int i = 0; i < 5; ++i)
         QVERIFY(CefPostTask(TID_UI, CefCreateClosureTask([&ran, i] { ran << i; })));
     QVERIFY(ran.isEmpty());
-    QTRY_COMPARE(ran, (QList<int>{0, 1, 2, 3, 4}));
+    QVERIFY(spinUntil([&ran] { return ran.size() == 5; }));
+    QCOMPARE(ran, (QList<int>{0, 1, 2, 3, 4}));
 }
 
 void EngineBasicsTest::taskHoldsItsBindingsUntilItRan()
@@ -579,7 +549,8 @@ void EngineBasicsTest::taskHoldsItsBindingsUntilItRan()
     // The next task in the queue already finds the first one and its binding gone.
     int destroyedWhenNextRan = -1;
     QVERIFY(CefPostTask(TID_UI, CefCreateClosureTask([&] { destroyedWhenNextRan = destroyed; })));
-    QTRY_COMPARE(destroyedWhenNextRan, 1);
+    QVERIFY(spinUntil([&] { return destroyedWhenNextRan != -1; }));
+    QCOMPARE(destroyedWhenNextRan, 1);
     QCOMPARE(destroyedWhileRunning, 0);
 }
 
@@ -623,7 +594,7 @@ void EngineBasicsTest::taskPostedFromWorkerRunsOnGuiThread()
     });
     worker.join();
     QVERIFY(posted);
-    QTRY_VERIFY(ranOn);
+    QVERIFY(spinUntil([&ranOn] { return ranOn != nullptr; }));
     QCOMPARE(ranOn, QCoreApplication::instance()->thread());
     QVERIFY(currentlyOnUi);
 }

@@ -2,30 +2,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "markingprefix.h"
+#include "processrun.h"
+#include "spin.h"
 #include "testserver.h"
 
 namespace {
-
-// The probe's report: its key=value lines in order, and what it wrote to stderr.
-struct ProbeRun {
-    QStringList lines;
-    QByteArray errors;
-    int exitCode = -1;
-    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
-
-    QString value(const QString &key) const
-    {
-        for (const QString &line : lines) {
-            if (line.startsWith(key + QLatin1Char('=')))
-                return line.mid(key.size() + 1);
-        }
-        return QString();
-    }
-};
 
 QProcessEnvironment probeEnvironment(const QUrl &page, const QString &runtimeDir)
 {
@@ -38,30 +23,9 @@ QProcessEnvironment probeEnvironment(const QUrl &page, const QString &runtimeDir
     return env;
 }
 
-ProbeRun finish(QProcess &probe)
+ProcessRun runProbe(const QProcessEnvironment &env, const QStringList &args = {})
 {
-    ProbeRun run;
-    // The probe loads its page from this process's server: keep the event loop going.
-    if (probe.state() != QProcess::NotRunning) {
-        QSignalSpy finished(&probe, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-        if (!finished.wait(30000)) {
-            probe.kill();
-            probe.waitForFinished(5000);
-        }
-    }
-    run.lines = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    run.errors = probe.readAllStandardError();
-    run.exitCode = probe.exitCode();
-    run.exitStatus = probe.exitStatus();
-    return run;
-}
-
-ProbeRun runProbe(const QProcessEnvironment &env, const QStringList &args = {})
-{
-    QProcess probe;
-    probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral(ENGINE_PROBE), args);
-    return finish(probe);
+    return ProcessRun::of(QStringLiteral(ENGINE_PROBE), args, env);
 }
 
 }  // namespace
@@ -90,7 +54,6 @@ private:
 
 void EngineProcessTest::initTestCase()
 {
-    qRegisterMetaType<QProcess::ExitStatus>();
     QVERIFY(runtimeDir_.isValid());
     QFile::setPermissions(runtimeDir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(server_.start());
@@ -103,11 +66,11 @@ void EngineProcessTest::shutdownAfterClickClosesBrowserAndExitsCleanly()
 {
     QProcessEnvironment env = environment("/page");
     env.insert("PROBE_CLICK", "1");
-    const ProbeRun run = runProbe(env);
-    QCOMPARE(run.exitStatus, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.lines.contains("clicked"), qPrintable(run.lines.join('|')));
-    QVERIFY2(run.lines.indexOf("beforeclose") > run.lines.indexOf("clicked"), qPrintable(run.lines.join('|')));
+    const ProcessRun run = runProbe(env);
+    QVERIFY2(run.ok(), run.problem());
+    const QStringList lines = run.lines();
+    QVERIFY2(lines.contains("clicked"), qPrintable(lines.join('|')));
+    QVERIFY2(lines.indexOf("beforeclose") > lines.indexOf("clicked"), qPrintable(lines.join('|')));
     QVERIFY2(run.value("shutdown_ms").toInt() < 5000, qPrintable(run.value("shutdown_ms")));
     QVERIFY2(run.errors.isEmpty(), run.errors.constData());
 }
@@ -137,48 +100,40 @@ void EngineProcessTest::startFailsWhenEngineIsBrokenAndProcessGoesOn()
 
     QProcessEnvironment env = environment("/page");
     env.insert(variable, value.startsWith('/') ? value : dir.filePath(value));
-    const ProbeRun run = runProbe(env);
-    QCOMPARE(run.exitStatus, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
+    const ProcessRun run = runProbe(env);
+    QVERIFY2(run.ok(), run.problem());
     QCOMPARE(run.value("init"), QStringLiteral("0"));
-    QVERIFY(run.lines.contains("alive"));
+    QVERIFY(run.lines().contains("alive"));
 }
 
 void EngineProcessTest::pageAddressIsNeverAnEngineSwitch()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // Would leave a mark for every renderer it prefixed, were it ever run.
-    const QString marker = dir.filePath("ran");
-    const QString prefix = dir.filePath("prefix.sh");
-    QFile script(prefix);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\ntouch " + marker.toUtf8() + "\nexec \"$@\"\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    const MarkingPrefix prefix(dir.path());
+    QVERIFY(prefix.isValid());
     const quint16 port = TestServer::closedPort();
 
     QProcessEnvironment env = environment("/page");
     env.insert("PROBE_HOLD", "1");
     QProcess probe;
     probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral(ENGINE_PROBE), {"--renderer-cmd-prefix=" + prefix,
-                                               QStringLiteral("--remote-debugging-port=%1").arg(port)});
-    QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += probe.readAllStandardOutput()).contains("ready"), 20000);
+    probe.start(QStringLiteral(ENGINE_PROBE),
+                {prefix.engineSwitch(), QStringLiteral("--remote-debugging-port=%1").arg(port)});
+    QVERIFY(spinUntil([&probe] { return probe.peek(1 << 16).contains("ready\n"); }, 20000));
 
     // The debugging port named after argument 1 does reach the engine.
     QNetworkAccessManager network;
     QNetworkReply *reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json").arg(port))));
-    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QVERIFY(spinUntil([reply] { return reply->isFinished(); }));
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     QVERIFY(reply->readAll().contains(server_.url("/page").toEncoded()));
     delete reply;
 
     probe.write("quit\n");
-    const ProbeRun run = finish(probe);
-    QCOMPARE(run.exitCode, 0);
-    QVERIFY2(!QFile::exists(marker), "argument 1 was taken for an engine switch");
+    const ProcessRun run = ProcessRun::finish(probe);
+    QVERIFY2(run.ok(), run.problem());
+    QVERIFY2(!prefix.ran(), "argument 1 was taken for an engine switch");
 }
 
 void EngineProcessTest::browsingWritesNothingUnderHome()
@@ -190,9 +145,9 @@ void EngineProcessTest::browsingWritesNothingUnderHome()
     env.insert("HOME", home.path());
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
         env.remove(name);
-    const ProbeRun run = runProbe(env);
-    QCOMPARE(run.exitCode, 0);
-    QVERIFY(run.lines.contains("clicked"));
+    const ProcessRun run = runProbe(env);
+    QVERIFY2(run.ok(), run.problem());
+    QVERIFY(run.lines().contains("clicked"));
 
     QStringList written;
     QDirIterator it(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
@@ -206,8 +161,8 @@ void EngineProcessTest::pageOutOfMemoryTwiceSaysSo()
     QProcessEnvironment env = environment("/hog?a=1&b=2");
     env.insert("PROBE_TITLE", "Page stopped");
     // A small heap for the page's scripts, which the page fills at once, each time it is loaded.
-    const ProbeRun run = runProbe(env, {"argument-1", "--js-flags=--max-old-space-size=64"});
-    QCOMPARE(run.exitCode, 0);
+    const ProcessRun run = runProbe(env, {"argument-1", "--js-flags=--max-old-space-size=64"});
+    QVERIFY2(run.ok(), run.problem());
     const QString shown = QUrl::fromPercentEncoding(run.value("url").toUtf8());
     QVERIFY2(shown.startsWith("data:text/html"), qPrintable(shown));
     const QString escaped = server_.url("/hog?a=1").toString() + "&amp;b=2";

@@ -23,9 +23,11 @@
 
 #include "browser_impl.h"
 #include "cef_app.h"
+#include "pageactions.h"
 #include "platform.h"
 #include "recordingclient.h"
 #include "spin.h"
+#include "startengine.h"
 #include "testserver.h"
 
 namespace {
@@ -90,22 +92,10 @@ QString labelTexts(const QWidget *widget)
     return texts.join(QLatin1Char('\n'));
 }
 
-// A mouse click or key press as a user gives it, through the X server.
-void xdotool(const QStringList &arguments)
+// A key pressed as a user presses it, through the X server.
+void pressKey(const QString &key)
 {
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
-}
-
-void clickAt(CefRefPtr<CefBrowser> browser, const QPoint &at, int button = 1)
-{
-    xdotool({"mousemove", "--window", QString::number(browser->GetHost()->GetWindowHandle()), QString::number(at.x()),
-             QString::number(at.y()), "click", QString::number(button)});
-}
-
-void runScript(CefRefPtr<CefBrowser> browser, const QString &script)
-{
-    QObject *page = engine::BrowserImpl::from(browser)->view()->rootObject();
-    QVERIFY(QMetaObject::invokeMethod(page, "runJavaScript", Q_ARG(QString, script)));
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"key", key}), 0);
 }
 
 QStringList filesUnder(const QString &folder)
@@ -186,11 +176,7 @@ void PageRequestsTest::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     // What the engine keeps while a download runs goes here, where the test can look.
     qputenv("TMPDIR", QFile::encodeName(engineTemp_.path()));
-    CefSettings settings;
-    settings.no_sandbox = 1;
-    settings.multi_threaded_message_loop = 1;
-    settings.log_severity = LOGSEVERITY_DISABLE;
-    QVERIFY(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
+    QVERIFY(startEngine());
     QVERIFY(server_.start());
 
     server_.setPage("/pixel.png", pngPicture(), 200, "image/png");
@@ -210,17 +196,13 @@ void PageRequestsTest::initTestCase()
 void PageRequestsTest::init()
 {
     client_ = new RecordingClient;
-    host_ = new QWidget;
-    host_->resize(800, 600);
-    host_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(host_));
+    host_ = hostWindow(QSize(800, 600));
+    QVERIFY(host_);
 }
 
 void PageRequestsTest::cleanup()
 {
-    for (const CefRefPtr<CefBrowser> &browser : client_->created)
-        browser->GetHost()->CloseBrowser(true);
-    QVERIFY(spinUntil([&] { return client_->closed.size() == client_->created.size(); }));
+    QVERIFY(client_->closeAll());
     client_ = nullptr;
     delete host_;
     // Nothing the engine showed outlives its page.
@@ -234,13 +216,7 @@ void PageRequestsTest::cleanupTestCase()
 
 CefRefPtr<CefBrowser> PageRequestsTest::open(const QString &path)
 {
-    CefWindowInfo info;
-    info.SetAsChild(host_->winId(), RECT{0, 0, kBrowserRect.width(), kBrowserRect.height()});
-    if (!CefBrowserHost::CreateBrowser(info, client_.get(), server_.url(path).toString().toStdString(),
-                                       CefBrowserSettings(), nullptr, nullptr)
-        || !spinUntil([&] { return !client_->created.isEmpty(); }))
-        return nullptr;
-    return client_->created.last();
+    return client_->openIn(host_->winId(), server_.url(path).toString(), kBrowserRect);
 }
 
 void PageRequestsTest::scriptDialogs_data()
@@ -342,7 +318,7 @@ void PageRequestsTest::pageTakesNoInputWhileItsDialogIsOpen()
     // only the left one may reach the page. All through the X server, in order.
     QVERIFY(spinUntil([chooser] { return QGuiApplication::focusWindow() == chooser->windowHandle(); }));
     clickAt(browser, QPoint(780, 10), 2);
-    xdotool({"key", "Escape"});
+    pressKey("Escape");
     QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
     clickAt(browser, QPoint(780, 10));
     QVERIFY2(waitForTitle("buttons:0"), qPrintable(client_->titles.join(' ')));
@@ -666,7 +642,7 @@ void PageRequestsTest::fullScreen()
     }
     if (ending == QLatin1String("Escape")) {
         QVERIFY(spinUntil([view] { return QGuiApplication::focusWindow() == view; }));
-        xdotool({"key", "Escape"});
+        pressKey("Escape");
     } else {
         runScript(browser, ending);
     }

@@ -1,25 +1,11 @@
 #pragma once
 
-// What the probes share: helper processes that start the engine, which a
-// process may do only once, and tell their test what came of it on standard
-// output, one fact a line.
+// What the probes share: helper processes that start the engine (startengine.h),
+// which a process may do only once, and tell their test what came of it on
+// standard output, one fact a line (read by ProcessRun).
 
 #include <QString>
 #include <iostream>
-
-#include "cef_app.h"
-
-// Starts the engine with the program's own settings: no sandbox, the
-// multi-threaded message loop the program asks for (this engine still calls back
-// on the GUI thread), no log.
-inline bool startProbeEngine(CefRefPtr<CefApp> application)
-{
-    CefSettings settings;
-    settings.no_sandbox = 1;
-    settings.multi_threaded_message_loop = 1;
-    settings.log_severity = LOGSEVERITY_DISABLE;
-    return CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, application, nullptr);
-}
 
 // An event: the line holds its name alone. Flushed at once, since a test may
 // read while the probe still runs.

@@ -23,3 +23,11 @@ inline bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 10
     loop.exec();
     return condition();
 }
+
+// Compares once actual equals expected or timeoutMs has passed, whichever comes
+// first: what QTRY_COMPARE_WITH_TIMEOUT does, waiting as spinUntil does.
+#define SPIN_COMPARE(actual, expected, timeoutMs)                               \
+    do {                                                                        \
+        spinUntil([&] { return (actual) == (expected); }, timeoutMs);          \
+        QCOMPARE(actual, expected);                                             \
+    } while (false)

@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "spin.h"
+
 void TestListener::useTls(const QSslCertificate &certificate, const QSslKey &key)
 {
     certificate_ = certificate;
@@ -101,6 +103,11 @@ void TestServer::setSignIn(const QString &path, const QByteArray &realm, const Q
     signIns_.insert(path, SignIn{realm, "Basic " + userAndPassword.toBase64(), refusal});
 }
 
+bool TestServer::waitForRequest(const QString &pathAndQuery, int since, int timeoutMs) const
+{
+    return spinUntil([&] { return requests_.mid(since).contains(pathAndQuery); }, timeoutMs);
+}
+
 quint16 TestServer::closedPort()
 {
     QTcpServer probe;
@@ -149,4 +156,9 @@ QByteArray TestServer::head(int status, const QByteArray &fields, qint64 length)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + " X\r\n" + fields + "\r\nContent-Length: "
         + QByteArray::number(length) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+}
+
+QByteArray titledPage(const QByteArray &title, const QByteArray &body)
+{
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }

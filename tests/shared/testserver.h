@@ -58,6 +58,9 @@ public:
                    const QByteArray &refusal);
     // Paths (with query) asked for so far, in order.
     QStringList requests() const { return requests_; }
+    // Waits, at most timeoutMs, for a request for the path (with query) after
+    // the first `since` requests; true when it came.
+    bool waitForRequest(const QString &pathAndQuery, int since = 0, int timeoutMs = 20000) const;
 
     // A port on 127.0.0.1 that nothing listens on.
     static quint16 closedPort();
@@ -94,3 +97,6 @@ private:
     QStringList requests_;
     QList<QPointer<QTcpSocket>> held_;
 };
+
+// A page with that title and body.
+QByteArray titledPage(const QByteArray &title, const QByteArray &body = QByteArray());
