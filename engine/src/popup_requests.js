@@ -76,6 +76,6 @@
             return;
         event.preventDefault();
         if (schemes.includes(new URL(link.href).protocol))
-            report(marker + inTab + ' ' + link.href);
+            report(marker + 'tab ' + link.href);
     });
 })();

@@ -238,7 +238,7 @@ void BrowserEngineTest::popups_data()
     QTest::newRow("target=_blank clicked by a script, allowed") << blank << false << int(WOD_NEW_FOREGROUND_TAB) << true;
     // A page may write the engine's pop-up report itself, for an address window.open() could not ask for.
     QTest::newRow("forged report of a local file")
-        << QStringLiteral("console.debug('\\u2063pop-up request 1 file:///etc/hostname');") << false << -1 << true;
+        << QStringLiteral("console.debug('\\u2063pop-up request tab file:///etc/hostname');") << false << -1 << true;
 }
 
 void BrowserEngineTest::popups()
