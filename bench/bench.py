@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""Measures the program against `chromium --app` on two local pages, runs
-interleaved, and prints medians, ranges and ratios against the targets.
-Needs an X display with a window manager (run.sh provides both)."""
+"""Measures the program against its floor (the same dialog without a browser)
+and against `chromium --app` on two local pages, runs interleaved, and prints
+medians, ranges and ratios against the targets. Needs an X display with a
+window manager (run.sh provides both)."""
 
 import argparse
 import http.server
 import json
 import os
+import select
 import shutil
 import signal
 import statistics
@@ -82,6 +84,7 @@ def start_server(site, reports):
 
 class Program:
     name = "program"
+    loads_page = True
 
     def __init__(self, executable):
         self.executable = executable
@@ -90,8 +93,22 @@ class Program:
         return [self.executable, url]
 
 
+class BareDialog:
+    """The floor: the dialog without a browser. It loads no page; it runs in
+    each page's slot all the same, so that it meets the same conditions."""
+    name = "bare"
+    loads_page = False
+
+    def __init__(self, executable):
+        self.executable = executable
+
+    def command(self, url, run_dir):
+        return [self.executable]
+
+
 class Chromium:
     name = "chromium"
+    loads_page = True
 
     def command(self, url, run_dir):
         # Root needs --no-sandbox; the rest keeps chromium off the (closed) network.
@@ -111,22 +128,28 @@ def kill_session(session):
 
 
 def idle_cpu(root, loaded_at, seconds):
-    """CPU the tree spends from the load report on, read once a second."""
-    members = procs.tree(root)
-    ticks, exact = [procs.cpu_ticks(members)], [procs.cpu_ms(members)]
-    for second in range(1, seconds + 1):
-        time.sleep(max(0.0, loaded_at + second - time.monotonic()))
+    """CPU the tree spends in the first second after the load report (the paint
+    that follows `load`, the report request), and then over `seconds` more."""
+    def reading(at):
+        time.sleep(max(0.0, at - time.monotonic()))
         members = procs.tree(root)
-        ticks.append(procs.cpu_ticks(members))
-        exact.append(procs.cpu_ms(members))
-    per_second = [sum(procs.spent(a, b).values()) for a, b in zip(ticks, ticks[1:])]
+        return procs.cpu_ticks(members), procs.cpu_ms(members)
+
+    ticks_loaded, exact_loaded = reading(loaded_at)
+    ticks_settled, exact_settled = reading(loaded_at + 1.0)
+    ticks_end, exact_end = reading(loaded_at + 1.0 + seconds)
+    settled = procs.spent(exact_settled, exact_end)
+    busiest = sorted(settled.items(), key=lambda item: -item[1])[:5]
     return {
-        "idle_cpu_pct": 100.0 * sum(per_second) / procs.CLOCK_TICKS / seconds,
-        # Without the first second, which still holds the work that follows `load` (paint).
-        "settled_cpu_pct": 100.0 * sum(per_second[1:]) / procs.CLOCK_TICKS / (seconds - 1),
-        "settled_cpu_ms": sum(procs.spent(exact[1], exact[-1]).values()),
-        "idle_ticks_per_s": per_second,
-        "idle_ticks_by_process": procs.by_kind(procs.spent(ticks[0], ticks[-1])),
+        "first_second_cpu_ms": sum(procs.spent(exact_loaded, exact_settled).values()),
+        "settled_cpu_ms": sum(settled.values()),
+        # ms in `seconds` s as % of one core
+        "settled_cpu_pct": sum(settled.values()) / (10.0 * seconds),
+        "settled_ticks_pct": 100.0 * sum(procs.spent(ticks_settled, ticks_end).values())
+                             / procs.CLOCK_TICKS / seconds,
+        "settled_cpu_ms_by_process": {k: round(v, 2) for k, v in procs.by_kind(
+            procs.per_process(settled)).items()},
+        "settled_cpu_ms_busiest_threads": [[procs.thread_label(key), round(ms, 2)] for key, ms in busiest if ms > 0],
     }
 
 
@@ -145,14 +168,18 @@ def memory(root):
 
 
 def close(process, window, screen):
-    """Asks the window to close as a window manager would, and times the exit."""
-    screen.request_close(window)
-    asked = time.monotonic()
+    """Asks the window to close as a window manager would, and times the exit
+    exactly: a pidfd turns readable the moment the process ends."""
+    exited = os.pidfd_open(process.pid)
     try:
-        exit_code = process.wait(timeout=EXIT_LIMIT)
-    except subprocess.TimeoutExpired:
-        return {"error": "no exit within %g s of the close request" % EXIT_LIMIT}
-    closed = time.monotonic() - asked
+        screen.request_close(window)
+        asked = time.monotonic()
+        if not select.select([exited], [], [], EXIT_LIMIT)[0]:
+            return {"error": "no exit within %g s of the close request" % EXIT_LIMIT}
+        closed = time.monotonic() - asked
+    finally:
+        os.close(exited)
+    exit_code = process.wait()
     # Helpers still alive a moment after the main process ended are a fault too.
     deadline = time.monotonic() + 2.0
     while procs.tree(process.pid) and time.monotonic() < deadline:
@@ -173,17 +200,24 @@ def run_once(subject, page_url, run_id, run_dir, screen, reports, idle_seconds):
                                    stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
     try:
         mapped = screen.wait_mapped(process.pid, started + START_LIMIT)
-        report = reports.wait(run_id, started + START_LIMIT)
-        if mapped is None or report is None:
-            result["error"] = "no window" if mapped is None else "no load report"
+        if mapped is None:
+            result["error"] = "no window"
             return result
         window, mapped_at = mapped
-        loaded_at, origin_ms, load_ms = report
         result["window_s"] = mapped_at - started
-        result["load_s"] = loaded_at - started
-        result["navigation_start_s"] = origin_ms / 1000.0 - started_wall
-        result["page_load_ms"] = load_ms
-        result.update(idle_cpu(process.pid, loaded_at, idle_seconds))
+        if subject.loads_page:
+            report = reports.wait(run_id, started + START_LIMIT)
+            if report is None:
+                result["error"] = "no load report"
+                return result
+            loaded_at, origin_ms, load_ms = report
+            result["load_s"] = loaded_at - started
+            result["navigation_start_s"] = origin_ms / 1000.0 - started_wall
+            result["page_load_ms"] = load_ms
+            result.update(idle_cpu(process.pid, loaded_at, idle_seconds))
+        else:
+            # Nothing to load and nothing to wait for: its memory once it has painted.
+            time.sleep(max(0.0, mapped_at + 1.0 - time.monotonic()))
         result.update(memory(process.pid))
         result.update(close(process, window, screen))
         return result
@@ -196,21 +230,30 @@ def run_once(subject, page_url, run_id, run_dir, screen, reports, idle_seconds):
 
 METRICS = [
     # key, heading, format
-    ("window_s", "start -> window mapped (s)", "%.2f"),
-    ("load_s", "start -> load event (s)", "%.2f"),
-    ("navigation_start_s", "  start -> navigation start (s)", "%.2f"),
+    ("window_s", "start -> window mapped (s)", "%.3f"),
+    ("load_s", "start -> load event (s)", "%.3f"),
+    ("navigation_start_s", "  start -> navigation start (s)", "%.3f"),
     ("page_load_ms", "  navigation start -> load (ms)", "%.0f"),
-    ("pss_mib", "memory, PSS of tree (MiB)", "%.0f"),
     ("resident_mib", "memory, tree's pages once (MiB)", "%.0f"),
+    ("pss_mib", "memory, PSS of tree (MiB)", "%.0f"),
     ("processes", "processes in tree", "%.0f"),
-    ("idle_cpu_pct", "idle CPU, 0-{idle} s after load (% core)", "%.1f"),
-    ("settled_cpu_pct", "  the same, 1-{idle} s after load", "%.1f"),
-    ("settled_cpu_ms", "  CPU time 1-{idle} s, exact (ms)", "%.1f"),
+    ("first_second_cpu_ms", "CPU time 0-1 s after load (ms)", "%.1f"),
+    ("settled_cpu_pct", "idle CPU 1-{end} s after load (% core)", "%.2f"),
+    ("settled_ticks_pct", "  the same from clock ticks (% core)", "%.1f"),
+    ("settled_cpu_ms", "  CPU time 1-{end} s after load (ms)", "%.1f"),
     ("close_s", "close request -> exit (s)", "%.3f"),
 ]
 
+# The targets, checked on the program's medians: (subject compared with, at most
+# this many times its median), or an absolute bound.
+TARGETS = {
+    "window_s": ("bare", 1.2),
+    "load_s": ("chromium", 0.4),
+    "resident_mib": ("chromium", 0.4),
+    "close_s": ("bare", 1.2),
+}
 
-ROW = "%-36s | %-24s | %-24s | %-6s | %s"
+ROW = "%-38s | %-21s | %-21s | %-21s | %-7s | %-7s | %s"
 
 
 def summary(values, fmt):
@@ -219,20 +262,22 @@ def summary(values, fmt):
     return (fmt + " [" + fmt + "-" + fmt + "]") % (statistics.median(values), min(values), max(values))
 
 
-def verdict(key, program, chromium):
+def ratio(ours, theirs):
+    if not ours or not theirs or not statistics.median(theirs):
+        return None
+    return statistics.median(ours) / statistics.median(theirs)
+
+
+def verdict(key, medians, ratios):
     """The target for one metric, and whether the program's median meets it."""
-    if not program:
-        return ""
-    mine = statistics.median(program)
-    theirs = statistics.median(chromium) if chromium else None
-    if key == "load_s" and theirs:
-        return "<= 0.5x: %s" % ("ok" if mine <= 0.5 * theirs else "MISSED")
-    if key in ("pss_mib", "resident_mib") and theirs:
-        return "<= 0.7x: %s" % ("ok" if mine <= 0.7 * theirs else "MISSED")
-    if key in ("idle_cpu_pct", "settled_cpu_pct"):
-        return "0: %s" % ("ok" if mine == 0 else "MISSED")
-    if key == "close_s":
-        return "< 0.25 s: %s" % ("ok" if mine < 0.25 else "MISSED")
+    if key in TARGETS:
+        reference, factor = TARGETS[key]
+        if ratios.get(reference) is None:
+            return "<= %gx %s: not measured" % (factor, reference)
+        return "<= %gx %s: %s" % (factor, reference, "ok" if ratios[reference] <= factor else "MISSED")
+    if key == "settled_cpu_pct" and medians.get("program") is not None:
+        # Shown with two decimals above; the target is 0.0 at one.
+        return "0.0: %s" % ("ok" if "%.1f" % medians["program"] == "0.0" else "MISSED")
     return ""
 
 
@@ -242,18 +287,24 @@ def table(results, page_names, idle_seconds):
         rows = [r for r in results if r["page"] == page]
         lines.append("")
         lines.append("page: %s" % page)
-        header = ROW % ("metric", "program median [min-max]", "chromium median [min-max]", "ratio", "target")
+        header = ROW % ("metric", "program med [min-max]", "bare dialog", "chromium --app",
+                        "/bare", "/chrom.", "target")
         lines.append(header)
         lines.append("-" * len(header))
         for key, heading, fmt in METRICS:
-            ours = [r[key] for r in rows if r["subject"] == "program" and key in r]
-            theirs = [r[key] for r in rows if r["subject"] == "chromium" and key in r]
-            ratio = ("%.2f" % (statistics.median(ours) / statistics.median(theirs))
-                     if ours and theirs and statistics.median(theirs) else "-")
-            lines.append(ROW % (heading.format(idle=idle_seconds), summary(ours, fmt), summary(theirs, fmt),
-                                ratio, verdict(key, ours, theirs)))
-        for name in ("program", "chromium"):
+            values = {name: [r[key] for r in rows if r["subject"] == name and key in r]
+                      for name in ("program", "bare", "chromium")}
+            medians = {name: statistics.median(v) if v else None for name, v in values.items()}
+            ratios = {name: ratio(values["program"], values[name]) for name in ("bare", "chromium")}
+            lines.append(ROW % (heading.format(end=idle_seconds + 1), summary(values["program"], fmt),
+                                summary(values["bare"], fmt), summary(values["chromium"], fmt),
+                                "-" if ratios["bare"] is None else "%.2f" % ratios["bare"],
+                                "-" if ratios["chromium"] is None else "%.2f" % ratios["chromium"],
+                                verdict(key, medians, ratios)))
+        for name in ("program", "bare", "chromium"):
             mine = [r for r in rows if r["subject"] == name]
+            if not mine:
+                continue
             codes = sorted({r["exit_code"] for r in mine if "exit_code" in r})
             errors = [r["error"] for r in mine if "error" in r]
             left = sum(r.get("leftovers", 0) for r in mine)
@@ -265,28 +316,32 @@ def table(results, page_names, idle_seconds):
 
 def progress_line(result):
     shown = {k: v for k, v in result.items()
-             if k not in ("subject", "run", "page", "warmup", "idle_ticks_by_process", "pss_mib_by_process")}
+             if k not in ("subject", "run", "page", "warmup", "pss_mib_by_process",
+                          "settled_cpu_ms_by_process", "settled_cpu_ms_busiest_threads")}
     return "  %s%s: %s" % (result["run"], " (warm-up)" if result["warmup"] else "", ", ".join(
         "%s=%s" % (k, ("%.3f" % v) if isinstance(v, float) else v) for k, v in shown.items()))
 
 
-def load_average():
-    return " ".join(Path("/proc/loadavg").read_text().split()[:3])
+def uptime():
+    """`uptime`: the machine's load average, which says how far to trust a run."""
+    return subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
 
 
 def main():
     here = Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True, help="the built VovovUvudi executable")
+    parser.add_argument("--bare", required=True, help="the built bare_dialog executable (the floor)")
     parser.add_argument("--runs", type=int, default=5, help="measured runs per page and subject")
     parser.add_argument("--warmup", type=int, default=1, help="runs before them, not counted")
-    parser.add_argument("--idle", type=int, default=5, help="seconds of idle CPU after load")
+    parser.add_argument("--idle", type=int, default=10,
+                        help="seconds of idle CPU measured from 1 s after load")
     parser.add_argument("--pages", default="tiny,heavy")
-    parser.add_argument("--subjects", default="program,chromium")
+    parser.add_argument("--subjects", default="program,bare,chromium")
     parser.add_argument("--out", default=str(here / "out"))
     args = parser.parse_args()
-    if args.idle < 2 or args.runs < 1:
-        parser.error("--idle needs at least 2 s, --runs at least 1")
+    if args.idle < 1 or args.runs < 1:
+        parser.error("--idle needs at least 1 s, --runs at least 1")
 
     out = Path(args.out)
     site = out / "site"
@@ -298,18 +353,21 @@ def main():
     reports = LoadReports()
     server = start_server(site, reports)
     base = "http://127.0.0.1:%d/" % server.server_address[1]
-    known = {"program": Program(str(Path(args.program).resolve())), "chromium": Chromium()}
+    known = {"program": Program(str(Path(args.program).resolve())),
+             "bare": BareDialog(str(Path(args.bare).resolve())), "chromium": Chromium()}
     subjects = [known[name] for name in args.subjects.split(",")]
     page_names = args.pages.split(",")
     screen = Screen()
 
-    print("load average before: %s (%d cores)" % (load_average(), os.cpu_count()))
+    before = uptime()
+    print("before: %s (%d cores)" % (before, os.cpu_count()))
     print("heavy page: %d KB in %d files" % (pages.heavy_size(site) // 1000, len(pages.heavy_files())))
     results = []
     for round_no in range(args.warmup + args.runs):
         measured = round_no >= args.warmup
-        # Alternate who goes first, so neither always runs right after the other's teardown.
-        order = subjects if round_no % 2 == 0 else subjects[::-1]
+        # Rotate who goes first, so no one always runs right after the same other's teardown.
+        shift = round_no % len(subjects)
+        order = subjects[shift:] + subjects[:shift]
         for page in page_names:
             for subject in order:
                 run_id = "%s-%s-%d" % (page, subject.name, round_no)
@@ -322,20 +380,24 @@ def main():
     server.shutdown()
 
     measured_results = [r for r in results if not r["warmup"]]
-    report = table(measured_results, page_names, args.idle)
-    notes = ("Memory: the sum of Pss from /proc/PID/smaps_rollup over the whole process tree, taken\n"
-             "%d s after load; and the tree's resident pages counted once (from /proc/PID/pagemap), which\n"
-             "unlike PSS does not drop when other programs on the machine map the same libraries.\n"
-             "Idle CPU: utime+stime of all tree processes from /proc/PID/stat, from the load report on,\n"
-             "as %% of one core (one %d ms tick over %d s = %.1f%%); the exact row sums the threads'\n"
-             "se.sum_exec_runtime from /proc/PID/task/TID/sched. Targets are checked on the program's\n"
-             "medians." % (args.idle, 1000 // procs.CLOCK_TICKS, args.idle, 100.0 / procs.CLOCK_TICKS / args.idle))
+    notes = ("Ratios are of medians: the program's over the bare dialog's (the same dialog without a\n"
+             "browser or the engine's libraries) and over chromium's.\n"
+             "Memory: the tree's resident pages counted once (from /proc/PID/pagemap), which unlike PSS\n"
+             "does not drop when other programs on the machine map the same libraries; and the sum of Pss\n"
+             "from /proc/PID/smaps_rollup over the tree. Taken %d s after load (the bare dialog: 1 s after\n"
+             "its window is mapped).\n"
+             "Idle CPU: all threads of the tree, se.sum_exec_runtime from /proc/PID/task/TID/sched, from\n"
+             "1 s to %d s after the load report, as %% of one core (0.05%% = %.0f ms); the row below it\n"
+             "counts utime+stime clock ticks (one %d ms tick = %.1f%%).\n"
+             "Close: from the WM_DELETE_WINDOW message until the main process has ended (pidfd).\n"
+             % (args.idle + 1, args.idle + 1, args.idle * 0.5, 1000 // procs.CLOCK_TICKS,
+                100.0 / procs.CLOCK_TICKS / args.idle))
+    report = "\n".join(["before: " + before, table(measured_results, page_names, args.idle), "", notes,
+                        "after: " + uptime()])
     print(report)
-    print("\n" + notes)
-    print("load average after: %s" % load_average())
     stamp = time.strftime("%Y%m%d-%H%M%S")
     (out / ("results-%s.json" % stamp)).write_text(json.dumps(results, indent=1))
-    (out / ("table-%s.txt" % stamp)).write_text(report + "\n\n" + notes + "\n")
+    (out / ("table-%s.txt" % stamp)).write_text(report + "\n")
     print("raw results: %s" % (out / ("results-%s.json" % stamp)))
 
 

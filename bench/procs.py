@@ -169,3 +169,21 @@ def spent(before, after):
     thread born in between counts in full; one that ended in between loses what
     it spent after `before`."""
     return {pid: t - before.get(pid, 0) for pid, t in after.items()}
+
+
+def per_process(by_thread):
+    """{(pid, thread id): number} of cpu_ms summed by process."""
+    sums = {}
+    for (pid, _), value in by_thread.items():
+        sums[pid] = sums.get(pid, 0) + value
+    return sums
+
+
+def thread_label(key):
+    """"kind of process/thread name" of a cpu_ms key, for telling who ran."""
+    pid, tid = key
+    try:
+        name = Path("/proc/%d/task/%d/comm" % (pid, tid)).read_text().strip()
+    except OSError:
+        name = "?"
+    return "%s/%s" % (kind(pid), name)

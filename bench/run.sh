@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Benchmarks the program against Debian's `chromium --app` on two local pages,
-# both under one private Xvfb display with the openbox window manager.
+# Benchmarks the program against its floor, the same dialog without a browser
+# (bare_dialog), and against Debian's `chromium --app` on two local pages, all
+# under one private Xvfb display with the openbox window manager.
 #   bench/run.sh [--runs N] [--warmup N] [--idle S] [--pages tiny,heavy]
 # Or measures the program alone under a flood of pop-ups (flood.py):
 #   bench/run.sh --flood [--counts 10,100,1000] [--runs N]
-# The program is built by scripts/setup.sh into build/, unless VOVOVUVUDI names
-# an executable to measure instead. Results go to bench/out/.
+# Both programs are built by scripts/setup.sh into build/, unless VOVOVUVUDI
+# (and BARE_DIALOG) name executables to measure instead. Results go to bench/out/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -18,13 +19,17 @@ PACKAGES=(chromium xvfb xauth x11-utils openbox libgl1-mesa-dri python3 python3-
 if [ -n "${VOVOVUVUDI:-}" ]; then
     exe=$VOVOVUVUDI
 else
-    "$root/scripts/setup.sh"
+    "$root/scripts/setup.sh" --program
+    cmake --build "$root/build" -j"$(nproc)" --target bare_dialog
     exe="$root/build/app/VovovUvudi"
 fi
-if [ ! -x "$exe" ]; then
-    echo "No executable at $exe" >&2
-    exit 1
-fi
+bare=${BARE_DIALOG:-$root/build/bench/bare_dialog}
+for program in "$exe" "$bare"; do
+    if [ ! -x "$program" ]; then
+        echo "No executable at $program" >&2
+        exit 1
+    fi
+done
 
 mkdir -p "$here/out"
 for n in $(seq 150 250); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
@@ -55,5 +60,5 @@ if [ "${1:-}" = "--flood" ]; then
     shift
     /usr/bin/python3 "$here/flood.py" --program "$exe" "$@"
 else
-    /usr/bin/python3 "$here/bench.py" --program "$exe" "$@"
+    /usr/bin/python3 "$here/bench.py" --program "$exe" --bare "$bare" "$@"
 fi
