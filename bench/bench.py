@@ -85,6 +85,7 @@ def start_server(site, reports):
 class Program:
     name = "program"
     loads_page = True
+    environment = {}
 
     def __init__(self, executable):
         self.executable = executable
@@ -94,10 +95,13 @@ class Program:
 
 
 class BareDialog:
-    """The floor: the dialog without a browser. It loads no page; it runs in
-    each page's slot all the same, so that it meets the same conditions."""
+    """The floor: the dialog without a browser, as Qt runs it by default (on a
+    machine without a GPU that includes loading Mesa's software OpenGL when the
+    first window is made). It loads no page; it runs in each page's slot all
+    the same, so that it meets the same conditions."""
     name = "bare"
     loads_page = False
+    environment = {}
 
     def __init__(self, executable):
         self.executable = executable
@@ -106,9 +110,17 @@ class BareDialog:
         return [self.executable]
 
 
+class BareDialogWithoutOpenGl(BareDialog):
+    """The floor without OpenGL, as the program's engine sets Qt up when there
+    is no GPU: a stricter floor (not among the default subjects)."""
+    name = "bare-nogl"
+    environment = {"QT_XCB_GL_INTEGRATION": "none"}
+
+
 class Chromium:
     name = "chromium"
     loads_page = True
+    environment = {}
 
     def command(self, url, run_dir):
         # Root needs --no-sandbox; the rest keeps chromium off the (closed) network.
@@ -191,7 +203,7 @@ def run_once(subject, page_url, run_id, run_dir, screen, reports, idle_seconds):
     run_dir.mkdir(parents=True)
     (run_dir / "home").mkdir()
     url = "%s?run=%s" % (page_url, urllib.parse.quote(run_id))
-    env = dict(os.environ, HOME=str(run_dir / "home"))
+    env = dict(os.environ, HOME=str(run_dir / "home"), **subject.environment)
     result = {"subject": subject.name, "run": run_id}
     with open(run_dir / "output.log", "wb") as log:
         started = time.monotonic()
@@ -287,21 +299,26 @@ def table(results, page_names, idle_seconds):
         rows = [r for r in results if r["page"] == page]
         lines.append("")
         lines.append("page: %s" % page)
-        header = ROW % ("metric", "program med [min-max]", "bare dialog", "chromium --app",
-                        "/bare", "/chrom.", "target")
+        # The stricter floor gets a column of its own when it was measured.
+        strict = any(r["subject"] == "bare-nogl" for r in rows)
+        row = ROW.replace(" | %-21s | %-7s", " | %-21s | %-21s | %-7s") if strict else ROW
+        header = row % (("metric", "program med [min-max]", "bare dialog")
+                        + (("bare, no OpenGL",) if strict else ()) + ("chromium --app", "/bare", "/chrom.", "target"))
         lines.append(header)
         lines.append("-" * len(header))
         for key, heading, fmt in METRICS:
             values = {name: [r[key] for r in rows if r["subject"] == name and key in r]
-                      for name in ("program", "bare", "chromium")}
+                      for name in ("program", "bare", "bare-nogl", "chromium")}
             medians = {name: statistics.median(v) if v else None for name, v in values.items()}
             ratios = {name: ratio(values["program"], values[name]) for name in ("bare", "chromium")}
-            lines.append(ROW % (heading.format(end=idle_seconds + 1), summary(values["program"], fmt),
-                                summary(values["bare"], fmt), summary(values["chromium"], fmt),
-                                "-" if ratios["bare"] is None else "%.2f" % ratios["bare"],
-                                "-" if ratios["chromium"] is None else "%.2f" % ratios["chromium"],
-                                verdict(key, medians, ratios)))
-        for name in ("program", "bare", "chromium"):
+            lines.append(row % ((heading.format(end=idle_seconds + 1), summary(values["program"], fmt),
+                                 summary(values["bare"], fmt))
+                                + ((summary(values["bare-nogl"], fmt),) if strict else ())
+                                + (summary(values["chromium"], fmt),
+                                   "-" if ratios["bare"] is None else "%.2f" % ratios["bare"],
+                                   "-" if ratios["chromium"] is None else "%.2f" % ratios["chromium"],
+                                   verdict(key, medians, ratios))))
+        for name in ("program", "bare", "bare-nogl", "chromium"):
             mine = [r for r in rows if r["subject"] == name]
             if not mine:
                 continue
@@ -337,7 +354,8 @@ def main():
     parser.add_argument("--idle", type=int, default=10,
                         help="seconds of idle CPU measured from 1 s after load")
     parser.add_argument("--pages", default="tiny,heavy")
-    parser.add_argument("--subjects", default="program,bare,chromium")
+    parser.add_argument("--subjects", default="program,bare,chromium",
+                        help="any of program, bare, bare-nogl, chromium")
     parser.add_argument("--out", default=str(here / "out"))
     args = parser.parse_args()
     if args.idle < 1 or args.runs < 1:
@@ -353,8 +371,9 @@ def main():
     reports = LoadReports()
     server = start_server(site, reports)
     base = "http://127.0.0.1:%d/" % server.server_address[1]
-    known = {"program": Program(str(Path(args.program).resolve())),
-             "bare": BareDialog(str(Path(args.bare).resolve())), "chromium": Chromium()}
+    bare = str(Path(args.bare).resolve())
+    known = {"program": Program(str(Path(args.program).resolve())), "bare": BareDialog(bare),
+             "bare-nogl": BareDialogWithoutOpenGl(bare), "chromium": Chromium()}
     subjects = [known[name] for name in args.subjects.split(",")]
     page_names = args.pages.split(",")
     screen = Screen()
