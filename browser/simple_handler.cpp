@@ -27,10 +27,8 @@ bool OpensInMainFrame(WindowOpenDisposition disposition)
     case WOD_NEW_FOREGROUND_TAB:
     case WOD_NEW_BACKGROUND_TAB:
     case WOD_NEW_POPUP:
-    case WOD_NEW_WINDOW:
-        return true;
-    default:
-        return false;
+    case WOD_NEW_WINDOW: return true;
+    default: return false;
     }
 }
 
@@ -132,7 +130,7 @@ std::string ErrorPageAddress(const std::string &url, const std::string &error_te
     return address;
 }
 
-} // namespace
+}  // namespace
 
 SimpleHandler::SimpleHandler(bool views_enabled) : views_enabled_(views_enabled)
 {
@@ -216,8 +214,9 @@ void SimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser)
     bool none_left;
     {
         const std::lock_guard<std::mutex> lock(browsers_mutex_);
-        const auto entry = std::find_if(browsers_.begin(), browsers_.end(),
-                                        [&browser](const CefRefPtr<CefBrowser> &listed) { return listed->IsSame(browser); });
+        const auto entry =
+            std::find_if(browsers_.begin(), browsers_.end(),
+                         [&browser](const CefRefPtr<CefBrowser> &listed) { return listed->IsSame(browser); });
         if (entry != browsers_.end()) {
             closed = std::move(*entry);
             browsers_.erase(entry);

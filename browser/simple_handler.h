@@ -29,10 +29,10 @@ public:
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
 
     bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString &target_url,
-                       const CefString &target_frame_name, WindowOpenDisposition target_disposition,
-                       bool user_gesture, const CefPopupFeatures &popupFeatures, CefWindowInfo &windowInfo,
-                       CefRefPtr<CefClient> &client, CefBrowserSettings &settings,
-                       CefRefPtr<CefDictionaryValue> &extra_info, bool *no_javascript_access) override;
+                       const CefString &target_frame_name, WindowOpenDisposition target_disposition, bool user_gesture,
+                       const CefPopupFeatures &popupFeatures, CefWindowInfo &windowInfo, CefRefPtr<CefClient> &client,
+                       CefBrowserSettings &settings, CefRefPtr<CefDictionaryValue> &extra_info,
+                       bool *no_javascript_access) override;
     void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString &title) override;
     void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
     bool DoClose(CefRefPtr<CefBrowser> browser) override;

@@ -10,20 +10,20 @@ namespace {
 
 const char *const vendorSite = "www.example.com";
 
-} // namespace
+}  // namespace
 
 void ContactPanel::fill(Ui_VideoDialog &ui)
 {
-    QObject::connect(ui.lblQQ, &QLabel::linkActivated, ui.lblQQ, [](const QString &link) {
-        QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
-    }, Qt::DirectConnection);
+    QObject::connect(
+        ui.lblQQ, &QLabel::linkActivated, ui.lblQQ,
+        [](const QString &link) { QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode)); }, Qt::DirectConnection);
 
     const QString qqTemplate =
-        QStringLiteral("<html><head/><body><p align='center'><a href='tencent://AddContact/?fromId=45&fromSubId=1&subcmd=all&uin=3817264509&website=")
-        + QLatin1String(vendorSite)
-        + QStringLiteral("' style='text-decoration:none;'>")
-        + QString(31, QLatin1Char(' '))
-        + QStringLiteral("<img src=':/src/QQonline.png' width=\"100\" height=\"100\"/><span style=\"color:red;font-weight:bold;font-size:12px;\"><br />%1<br />%2</span></a></p></body></html>");
+        QStringLiteral(
+            "<html><head/><body><p align='center'><a href='tencent://AddContact/?fromId=45&fromSubId=1&subcmd=all&uin=3817264509&website=")
+        + QLatin1String(vendorSite) + QStringLiteral("' style='text-decoration:none;'>") + QString(31, QLatin1Char(' '))
+        + QStringLiteral(
+            "<img src=':/src/QQonline.png' width=\"100\" height=\"100\"/><span style=\"color:red;font-weight:bold;font-size:12px;\"><br />%1<br />%2</span></a></p></body></html>");
     ui.lblQQ->setText(qqTemplate.arg(tr("QQ: 3817264509")).arg(tr("TEL: 4006271948")));
 
     const QString weChatTemplate = QStringLiteral(

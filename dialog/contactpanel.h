@@ -7,8 +7,7 @@ class Ui_VideoDialog;
 
 // The contact row under the browser. It needs nothing of the browser, so the
 // benchmark's dialog without one fills its row with the same code.
-class ContactPanel
-{
+class ContactPanel {
     // Its texts are the dialog's, translated in the dialog's context.
     Q_DECLARE_TR_FUNCTIONS(VideoDialog)
 
@@ -18,4 +17,4 @@ public:
     static void fill(Ui_VideoDialog &ui);
 };
 
-#endif // CONTACTPANEL_H
+#endif  // CONTACTPANEL_H

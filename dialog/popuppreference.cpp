@@ -20,19 +20,18 @@ bool isUsable(const QString &path)
     return !info.exists() || info.isFile();
 }
 
-} // namespace
+}  // namespace
 
 PopupPreference::PopupPreference(const QString &besideProgram, const QString &inUserConfig)
     : m_besideProgram(besideProgram)
     , m_inUserConfig(inUserConfig)
-{
-}
+{}
 
 PopupPreference PopupPreference::ofThisProgram()
 {
-    return PopupPreference(
-        QCoreApplication::applicationDirPath() + QLatin1String(fileName),
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QLatin1String(fileName));
+    return PopupPreference(QCoreApplication::applicationDirPath() + QLatin1String(fileName),
+                           QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                               + QLatin1String(fileName));
 }
 
 QString PopupPreference::writtenFile() const

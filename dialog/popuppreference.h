@@ -9,8 +9,7 @@
 // not writable the same file in the user's configuration directory stands in.
 // Every call opens and closes the file on its own, so a change is on disk as
 // soon as write() returns.
-class PopupPreference
-{
+class PopupPreference {
 public:
     // The file beside the executable, and the file that stands in for it.
     PopupPreference(const QString &besideProgram, const QString &inUserConfig);
@@ -35,4 +34,4 @@ private:
     QString m_inUserConfig;
 };
 
-#endif // POPUPPREFERENCE_H
+#endif  // POPUPPREFERENCE_H

@@ -13,6 +13,6 @@ namespace DialogTranslation {
 // when a Chinese language comes first: Chinese is what they are written in.
 QTranslator *install(const QLocale &locale);
 
-} // namespace DialogTranslation
+}  // namespace DialogTranslation
 
-#endif // TRANSLATION_H
+#endif  // TRANSLATION_H

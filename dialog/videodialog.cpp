@@ -17,8 +17,7 @@
 // program was started with.
 VideoDialog::VideoDialog(QWidget *parent, QString url)
     : VideoDialog(parent, std::move(url), PopupPreference::ofThisProgram())
-{
-}
+{}
 
 VideoDialog::VideoDialog(QWidget *parent, QString url, const PopupPreference &preference)
     : QDialog(parent)

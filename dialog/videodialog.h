@@ -14,8 +14,7 @@ class Ui_VideoDialog;
 
 // The program's one window: the browser area above, the vendor's contact row
 // with the copy-link button and the "do not pop up again" box below.
-class VideoDialog : public QDialog
-{
+class VideoDialog : public QDialog {
     Q_OBJECT
 
 public:
@@ -47,4 +46,4 @@ private:
     PopupPreference m_preference;
 };
 
-#endif // VIDEODIALOG_H
+#endif  // VIDEODIALOG_H

@@ -31,21 +31,30 @@ private:
 };
 
 // Gives a class the four counting operations over one CefRefCount member.
-#define IMPLEMENT_REFCOUNTING(ClassName)                                          \
-public:                                                                           \
-    void AddRef() const override { ref_count_.AddRef(); }                         \
-    bool Release() const override                                                 \
-    {                                                                             \
-        if (ref_count_.Release()) {                                               \
-            delete static_cast<const ClassName *>(this);                          \
-            return true;                                                          \
-        }                                                                         \
-        return false;                                                             \
-    }                                                                             \
-    bool HasOneRef() const override { return ref_count_.HasOneRef(); }           \
-    bool HasAtLeastOneRef() const override { return ref_count_.HasAtLeastOneRef(); } \
-                                                                                  \
-private:                                                                          \
+#define IMPLEMENT_REFCOUNTING(ClassName)                 \
+public:                                                  \
+    void AddRef() const override                         \
+    {                                                    \
+        ref_count_.AddRef();                             \
+    }                                                    \
+    bool Release() const override                        \
+    {                                                    \
+        if (ref_count_.Release()) {                      \
+            delete static_cast<const ClassName *>(this); \
+            return true;                                 \
+        }                                                \
+        return false;                                    \
+    }                                                    \
+    bool HasOneRef() const override                      \
+    {                                                    \
+        return ref_count_.HasOneRef();                   \
+    }                                                    \
+    bool HasAtLeastOneRef() const override               \
+    {                                                    \
+        return ref_count_.HasAtLeastOneRef();            \
+    }                                                    \
+                                                         \
+private:                                                 \
     CefRefCount ref_count_
 
 // Smart pointer holding one counted reference.
@@ -62,8 +71,7 @@ public:
     CefRefPtr(const CefRefPtr &other) : CefRefPtr(other.ptr_) {}
     template <class U>
     CefRefPtr(const CefRefPtr<U> &other) : CefRefPtr(other.get())
-    {
-    }
+    {}
     CefRefPtr(CefRefPtr &&other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
     ~CefRefPtr()
     {

@@ -9,12 +9,10 @@ class CefBrowserHost;
 class CefClient;
 
 // Extra data for a new browser's renderer; this engine passes none on.
-class CefDictionaryValue : public virtual CefBaseRefCounted {
-};
+class CefDictionaryValue : public virtual CefBaseRefCounted {};
 
 // A browser's storage context; every browser shares the engine's one.
-class CefRequestContext : public virtual CefBaseRefCounted {
-};
+class CefRequestContext : public virtual CefBaseRefCounted {};
 
 // How the browser's native window is made.
 class CefWindowInfo {
@@ -43,8 +41,7 @@ public:
 
 // Per-browser settings. This engine has none it honours: every browser gets the
 // engine's defaults.
-struct CefBrowserSettings {
-};
+struct CefBrowserSettings {};
 
 // A frame of a page. Only main frames exist in this engine.
 class CefFrame : public virtual CefBaseRefCounted {

@@ -5,8 +5,7 @@
 #include "cef_string.h"
 
 // A message between processes; this engine sends none.
-class CefProcessMessage : public virtual CefBaseRefCounted {
-};
+class CefProcessMessage : public virtual CefBaseRefCounted {};
 
 enum CefProcessId {
     PID_BROWSER,

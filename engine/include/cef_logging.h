@@ -24,8 +24,8 @@ CefLogSink CefSetLogSink(CefLogSink sink);
 
 // A check that is active in every build; when it fails it logs at fatal
 // severity and execution continues.
-#define DCHECK(condition)                                                          \
-    do {                                                                           \
-        if (!(condition))                                                          \
+#define DCHECK(condition)                                                                 \
+    do {                                                                                  \
+        if (!(condition))                                                                 \
             cef_log(__FILE__, __LINE__, LOGGING_FATAL, "Check failed: " #condition ". "); \
     } while (false)

@@ -53,8 +53,7 @@ public:
     virtual void OnBlur(CefRefPtr<CefView> view) { (void)view; }
 };
 
-class CefPanelDelegate : public CefViewDelegate {
-};
+class CefPanelDelegate : public CefViewDelegate {};
 
 class CefWindowDelegate : public CefPanelDelegate {
 public:
@@ -110,9 +109,9 @@ public:
     }
     // The delegate of a pop-up's browser view: this one unless overridden.
     virtual CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(CefRefPtr<CefBrowserView> browser_view,
-                                                                            const CefBrowserSettings &settings,
-                                                                            CefRefPtr<CefClient> client,
-                                                                            bool is_devtools)
+                                                                             const CefBrowserSettings &settings,
+                                                                             CefRefPtr<CefClient> client,
+                                                                             bool is_devtools)
     {
         (void)browser_view, (void)settings, (void)client, (void)is_devtools;
         return this;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-using HWND = unsigned long;   // a native window id (X11 window)
-using HINSTANCE = void *;     // the executable module
+using HWND = unsigned long;  // a native window id (X11 window)
+using HINSTANCE = void *;    // the executable module
 using HMENU = void *;
 using DWORD = std::uint32_t;
 

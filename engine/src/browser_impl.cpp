@@ -61,7 +61,9 @@ std::atomic<int> g_nextId{1};
 }  // namespace
 
 PageEvents::PageEvents(BrowserImpl *browser, QQuickView *view)
-    : QObject(view), browser_(browser), page_(view->rootObject())
+    : QObject(view)
+    , browser_(browser)
+    , page_(view->rootObject())
 {
     connect(page_, SIGNAL(loadEvent(int, int, QString, QUrl)), this, SLOT(onLoadEvent(int, int, QString, QUrl)));
     connect(page_, SIGNAL(popupRequested(int, QUrl, bool)), this, SLOT(onPopupRequested(int, QUrl, bool)));
@@ -112,8 +114,7 @@ BrowserImpl *BrowserImpl::from(CefRefPtr<CefBrowser> browser)
 }
 
 BrowserImpl::BrowserImpl(CefRefPtr<CefClient> client) : id_(g_nextId++), client_(client)
-{
-}
+{}
 
 BrowserImpl::~BrowserImpl()
 {
@@ -313,8 +314,8 @@ void BrowserImpl::popupRequested(WindowOpenDisposition disposition, const QUrl &
     CefRefPtr<BrowserImpl> keepAlive(this);
     if (handler
         && handler->OnBeforePopup(this, this, toCefString(target.toString(QUrl::FullyEncoded)), CefString(),
-                                  disposition, userInitiated, CefPopupFeatures(), windowInfo,
-                                  client, settings, extraInfo, &noJavascriptAccess))
+                                  disposition, userInitiated, CefPopupFeatures(), windowInfo, client, settings,
+                                  extraInfo, &noJavascriptAccess))
         return;
     if (!view_)
         return;

@@ -42,7 +42,7 @@ std::vector<std::string> processArguments()
     return argv;
 }
 
-} // namespace
+}  // namespace
 
 CefRefPtr<CefCommandLine> CefCommandLine::GetGlobalCommandLine()
 {

@@ -29,19 +29,13 @@ SinkSlot &sinkSlot()
 int lowestPrintedSeverity(cef_log_severity_t severity)
 {
     switch (severity) {
-    case LOGSEVERITY_VERBOSE:
-        return LOGGING_VERBOSE;
+    case LOGSEVERITY_VERBOSE: return LOGGING_VERBOSE;
     case LOGSEVERITY_DEFAULT:
-    case LOGSEVERITY_INFO:
-        return LOGGING_INFO;
-    case LOGSEVERITY_WARNING:
-        return LOGGING_WARNING;
-    case LOGSEVERITY_ERROR:
-        return LOGGING_ERROR;
-    case LOGSEVERITY_FATAL:
-        return LOGGING_FATAL;
-    case LOGSEVERITY_DISABLE:
-        break;
+    case LOGSEVERITY_INFO: return LOGGING_INFO;
+    case LOGSEVERITY_WARNING: return LOGGING_WARNING;
+    case LOGSEVERITY_ERROR: return LOGGING_ERROR;
+    case LOGSEVERITY_FATAL: return LOGGING_FATAL;
+    case LOGSEVERITY_DISABLE: break;
     }
     return kNothingPrinted;
 }
@@ -49,14 +43,10 @@ int lowestPrintedSeverity(cef_log_severity_t severity)
 const char *severityName(int severity)
 {
     switch (severity) {
-    case LOGGING_INFO:
-        return "INFO";
-    case LOGGING_WARNING:
-        return "WARNING";
-    case LOGGING_ERROR:
-        return "ERROR";
-    case LOGGING_FATAL:
-        return "FATAL";
+    case LOGGING_INFO: return "INFO";
+    case LOGGING_WARNING: return "WARNING";
+    case LOGGING_ERROR: return "ERROR";
+    case LOGGING_FATAL: return "FATAL";
     }
     return severity < LOGGING_INFO ? "VERBOSE" : "UNKNOWN";
 }
@@ -67,7 +57,7 @@ const char *baseName(const char *path)
     return slash ? slash + 1 : path;
 }
 
-} // namespace
+}  // namespace
 
 void cef_set_log_min_severity(cef_log_severity_t severity)
 {
@@ -99,7 +89,7 @@ void cef_log(const char *file, int line, int severity, const char *message)
     if (severity < g_lowestPrinted.load(std::memory_order_relaxed))
         return;
     // One write per record keeps lines from different threads apart.
-    const std::string record = std::string("[") + severityName(severity) + ':' + baseName(file) + '(' +
-                               std::to_string(line) + ")] " + message + '\n';
+    const std::string record = std::string("[") + severityName(severity) + ':' + baseName(file) + '('
+                               + std::to_string(line) + ")] " + message + '\n';
     std::fwrite(record.data(), 1, record.size(), stderr);
 }

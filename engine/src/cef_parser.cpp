@@ -12,7 +12,7 @@ bool needsEscape(unsigned char byte)
     return byte < 0x20 || byte >= 0x7F || escaped.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-} // namespace
+}  // namespace
 
 CefString CefBase64Encode(const void *data, std::size_t data_size)
 {

@@ -12,13 +12,13 @@ std::u16string utf16FromUtf8(const char *utf8, std::size_t size)
     return QString::fromUtf8(utf8, static_cast<int>(size)).toStdU16String();
 }
 
-} // namespace
+}  // namespace
 
 CefString::CefString(const char *utf8) : str_(utf8 ? utf16FromUtf8(utf8, std::strlen(utf8)) : std::u16string())
-{
-}
+{}
 
-CefString::CefString(const std::string &utf8) : str_(utf16FromUtf8(utf8.data(), utf8.size())) {}
+CefString::CefString(const std::string &utf8) : str_(utf16FromUtf8(utf8.data(), utf8.size()))
+{}
 
 std::string CefString::ToString() const
 {

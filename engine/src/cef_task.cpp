@@ -21,7 +21,7 @@ private:
     IMPLEMENT_REFCOUNTING(ClosureTask);
 };
 
-} // namespace
+}  // namespace
 
 bool CefCurrentlyOn(CefThreadId thread)
 {

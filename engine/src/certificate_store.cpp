@@ -37,11 +37,11 @@ QByteArray helloWithCertificate(const QByteArray &der)
 {
     QByteArray hello = QByteArray::fromHex("0303");  // TLS 1.2
     for (char byte = 1; byte <= 32; ++byte)
-        hello.append(byte);  // the server's random
-    hello.append(QByteArray::fromHex("00c02b00"));  // no session, the suite, no compression
+        hello.append(byte);                                    // the server's random
+    hello.append(QByteArray::fromHex("00c02b00"));             // no session, the suite, no compression
     const QByteArray messages = '\x02' + withLength(hello, 3)  // ServerHello
                                 + '\x0b' + withLength(withLength(withLength(der, 3), 3), 3);  // Certificate
-    return QByteArray::fromHex("160303") + withLength(messages, 2);  // one handshake record
+    return QByteArray::fromHex("160303") + withLength(messages, 2);                           // one handshake record
 }
 
 // Answers a TLS client with the engine's own certificate (local_tls.crt),

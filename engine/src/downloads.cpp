@@ -44,7 +44,9 @@ bool moveFile(const QString &from, const QString &to)
 }  // namespace
 
 DownloadWindow::DownloadWindow(const QString &name, QWindow *pageWindow)
-    : status_(new QLabel(this)), progress_(new QProgressBar(this)), button_(new QPushButton(tr("Cancel"), this))
+    : status_(new QLabel(this))
+    , progress_(new QProgressBar(this))
+    , button_(new QPushButton(tr("Cancel"), this))
 {
     setWindowTitle(tr("Download"));
     placeOver(this, pageWindow);
@@ -89,7 +91,9 @@ void DownloadWindow::showEnd(const QString &text)
 }
 
 Download::Download(QObject *item, const QString &folder, QObject *parent)
-    : QObject(parent), folder_(folder), name_(item->property("downloadFileName").toString())
+    : QObject(parent)
+    , folder_(folder)
+    , name_(item->property("downloadFileName").toString())
 {
     if (auto *view = qobject_cast<QQuickItem *>(item->property("view").value<QObject *>()))
         pageWindow_ = view->window();
@@ -181,7 +185,8 @@ void Download::showWindow()
 void Download::onProgress()
 {
     if (window_ && item_)
-        window_->showProgress(item_->property("receivedBytes").toLongLong(), item_->property("totalBytes").toLongLong());
+        window_->showProgress(item_->property("receivedBytes").toLongLong(),
+                              item_->property("totalBytes").toLongLong());
 }
 
 void Download::onStateChanged()
@@ -199,8 +204,8 @@ void Download::onStateChanged()
 
 void Download::save()
 {
-    const QString fetched = QDir(item_->property("downloadDirectory").toString())
-                                .filePath(item_->property("downloadFileName").toString());
+    const QString fetched =
+        QDir(item_->property("downloadDirectory").toString()).filePath(item_->property("downloadFileName").toString());
     if (moveFile(fetched, target_))
         finish(tr("Saved as %1").arg(QDir::toNativeSeparators(target_)));
     else

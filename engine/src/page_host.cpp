@@ -33,7 +33,10 @@ bool isLeaveQuestion(const QString &kind, const QObject *request)
 }  // namespace
 
 PageHost::PageHost(BrowserImpl *browser, QQuickView *view)
-    : QObject(view), browser_(browser), view_(view), page_(view->rootObject())
+    : QObject(view)
+    , browser_(browser)
+    , view_(view)
+    , page_(view->rootObject())
 {
     connect(page_, SIGNAL(hostRequest(QString, QObject *)), this, SLOT(onHostRequest(QString, QObject *)));
     connect(page_, SIGNAL(loadEvent(int, int, QString, QUrl)), this, SLOT(onLoadEvent(int)));

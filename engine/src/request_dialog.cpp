@@ -11,8 +11,10 @@
 namespace engine {
 
 RequestDialog::RequestDialog(QObject *request, QWindow *pageWindow, const QString &title, const QString &message)
-    : request_(request), body_(new QVBoxLayout(this)), fields_(new QFormLayout),
-      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok, this))
+    : request_(request)
+    , body_(new QVBoxLayout(this))
+    , fields_(new QFormLayout)
+    , buttons_(new QDialogButtonBox(QDialogButtonBox::Ok, this))
 {
     keepRequest(request, this);
     setWindowTitle(title);

@@ -17,9 +17,9 @@
 #include <algorithm>
 
 #include "browser_impl.h"
-#include "certificate_store.h"
 #include "cef_logging.h"
 #include "cef_task.h"
+#include "certificate_store.h"
 #include "downloads.h"
 #include "logging_settings.h"
 #include "unavailable_notice.h"
@@ -283,8 +283,7 @@ void Runtime::remove(WindowImpl *window)
 }  // namespace engine
 
 void CefEnableHighDPISupport()
-{
-}
+{}
 
 bool CefInitialize(const CefMainArgs &, const CefSettings &settings, CefRefPtr<CefApp> application, void *)
 {
@@ -304,5 +303,4 @@ void CefShutdown()
 }
 
 void CefQuitMessageLoop()
-{
-}
+{}

@@ -31,8 +31,9 @@ QString messageFor(const QObject *request)
 }  // namespace
 
 SignInDialog::SignInDialog(QObject *request, QWindow *pageWindow)
-    : RequestDialog(request, pageWindow, tr("Sign in"), messageFor(request)),
-      user_(new QLineEdit(this)), password_(new QLineEdit(this))
+    : RequestDialog(request, pageWindow, tr("Sign in"), messageFor(request))
+    , user_(new QLineEdit(this))
+    , password_(new QLineEdit(this))
 {
     buttons()->addButton(QDialogButtonBox::Cancel);
     password_->setEchoMode(QLineEdit::Password);

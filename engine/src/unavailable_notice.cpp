@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QPainter>
-#include <QTextOption>
 #include <QPointer>
+#include <QTextOption>
 #include <cstdio>
 #include <vector>
 

@@ -34,7 +34,8 @@ Variables current()
     for (char **entry = environ; entry && *entry; ++entry) {
         const char *equals = std::strchr(*entry, '=');
         if (equals)
-            variables.emplace_back(std::string(*entry, static_cast<std::size_t>(equals - *entry)), std::string(equals + 1));
+            variables.emplace_back(std::string(*entry, static_cast<std::size_t>(equals - *entry)),
+                                   std::string(equals + 1));
     }
     return variables;
 }

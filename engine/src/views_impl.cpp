@@ -22,8 +22,7 @@ QSize toQSize(const CefSize &size)
 }  // namespace
 
 TopLevelWindow::TopLevelWindow(WindowImpl *owner) : owner_(owner)
-{
-}
+{}
 
 bool TopLevelWindow::event(QEvent *event)
 {
@@ -46,9 +45,10 @@ void TopLevelWindow::resizeEvent(QResizeEvent *event)
 
 BrowserViewImpl::BrowserViewImpl(CefRefPtr<CefClient> client, const CefString &url,
                                  CefRefPtr<CefBrowserViewDelegate> delegate)
-    : client_(client), url_(url), delegate_(delegate)
-{
-}
+    : client_(client)
+    , url_(url)
+    , delegate_(delegate)
+{}
 
 BrowserViewImpl::~BrowserViewImpl()
 {
@@ -165,8 +165,7 @@ CefRefPtr<CefBrowser> BrowserViewImpl::GetBrowser()
 }
 
 WindowImpl::WindowImpl(CefRefPtr<CefWindowDelegate> delegate) : delegate_(delegate), window_(new TopLevelWindow(this))
-{
-}
+{}
 
 WindowImpl::~WindowImpl()
 {
@@ -344,9 +343,9 @@ CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(CefRefPtr<CefWindowDelegate
 }
 
 CefRefPtr<CefBrowserView> CefBrowserView::CreateBrowserView(CefRefPtr<CefClient> client, const CefString &url,
-                                                           const CefBrowserSettings &, CefRefPtr<CefDictionaryValue>,
-                                                           CefRefPtr<CefRequestContext>,
-                                                           CefRefPtr<CefBrowserViewDelegate> delegate)
+                                                            const CefBrowserSettings &, CefRefPtr<CefDictionaryValue>,
+                                                            CefRefPtr<CefRequestContext>,
+                                                            CefRefPtr<CefBrowserViewDelegate> delegate)
 {
     if (!engine::Runtime::instance())
         return nullptr;

@@ -1,5 +1,6 @@
 #include "programrun.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QScopedPointer>
-#include <QDateTime>
 
 #include "processrun.h"
 #include "spin.h"
@@ -20,10 +20,32 @@ namespace {
 
 // Everything a desktop could use to open an address outside the program.
 const char *const desktopOpeners[] = {
-    "xdg-open", "x-www-browser", "www-browser", "sensible-browser", "gnome-www-browser", "gio", "gvfs-open",
-    "gnome-open", "kde-open", "kde-open5", "kfmclient", "exo-open", "chromium", "chromium-browser",
-    "google-chrome", "firefox", "firefox-esr", "mozilla", "opera", "konqueror", "epiphany", "lynx", "w3m",
-    "links", "elinks", "browser",
+    "xdg-open",
+    "x-www-browser",
+    "www-browser",
+    "sensible-browser",
+    "gnome-www-browser",
+    "gio",
+    "gvfs-open",
+    "gnome-open",
+    "kde-open",
+    "kde-open5",
+    "kfmclient",
+    "exo-open",
+    "chromium",
+    "chromium-browser",
+    "google-chrome",
+    "firefox",
+    "firefox-esr",
+    "mozilla",
+    "opera",
+    "konqueror",
+    "epiphany",
+    "lynx",
+    "w3m",
+    "links",
+    "elinks",
+    "browser",
 };
 
 // Set in the program's environment; its helpers inherit it, which finds every
@@ -31,8 +53,7 @@ const char *const desktopOpeners[] = {
 const char *const runMarker = "VOVOVUVUDI_TEST_RUN";
 
 // Runs a tool to its end within the bound; its exit code, or -1 when it did not end or crashed.
-int runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
-            int timeoutMs = 10000)
+int runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr, int timeoutMs = 10000)
 {
     const ProcessRun run = ProcessRun::of(program, arguments, QProcessEnvironment::systemEnvironment(), timeoutMs);
     if (output)
@@ -57,14 +78,14 @@ QList<ChildWindow> childWindows(const QString &window)
     if (runTool(QStringLiteral("xwininfo"), {"-children", "-id", window}, &output) != 0)
         return {};
     // 0x400028 "name": ("class" "class")  900x600+11+11  +340+177
-    static const QRegularExpression line(QStringLiteral(R"(^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+-?\d+\+-?\d+$)"));
+    static const QRegularExpression line(
+        QStringLiteral(R"(^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+-?\d+\+-?\d+$)"));
     QList<ChildWindow> children;
     for (const QString &text : lines(output)) {
         const QRegularExpressionMatch match = line.match(text);
         if (match.hasMatch())
-            children << ChildWindow{match.captured(1),
-                                    QRect(match.captured(4).toInt(), match.captured(5).toInt(),
-                                          match.captured(2).toInt(), match.captured(3).toInt())};
+            children << ChildWindow{match.captured(1), QRect(match.captured(4).toInt(), match.captured(5).toInt(),
+                                                             match.captured(2).toInt(), match.captured(3).toInt())};
     }
     return children;
 }
@@ -73,9 +94,9 @@ QList<ChildWindow> childWindows(const QString &window)
 bool click(const QString &window, int x = 10, int y = 10, int button = 1)
 {
     return !window.isEmpty()
-        && runTool(QStringLiteral("xdotool"), {"mousemove", "--window", window, QString::number(x), QString::number(y),
-                                               "click", QString::number(button)})
-        == 0;
+           && runTool(QStringLiteral("xdotool"), {"mousemove", "--window", window, QString::number(x),
+                                                  QString::number(y), "click", QString::number(button)})
+                  == 0;
 }
 
 // A printf format that prints the bytes unchanged: everything but plain ASCII
@@ -96,15 +117,13 @@ QString printfFormat(const QByteArray &bytes)
 }  // namespace
 
 ProgramRun::ProgramRun(QObject *parent) : ProgramRun(QString(), parent)
-{
-}
+{}
 
 ProgramRun::ProgramRun(const QString &executable, QObject *parent) : QObject(parent), executable_(executable)
 {
     network_.setProxy(QNetworkProxy::NoProxy);
     prepareSandbox();
-    connect(&process_, &QProcess::readyReadStandardError, this,
-            [this] { stderr_ += process_.readAllStandardError(); });
+    connect(&process_, &QProcess::readyReadStandardError, this, [this] { stderr_ += process_.readAllStandardError(); });
     connect(&process_, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, [this] {
         if (closeRequestedAt_ >= 0)
             closeToExitMs_ = QDateTime::currentMSecsSinceEpoch() - closeRequestedAt_;
@@ -144,8 +163,9 @@ void ProgramRun::prepareSandbox()
     marker_ = QLatin1String(runMarker) + QLatin1Char('=') + sandbox_.path();
 
     // The shell's own environment as it was given to it, before the shell adds anything.
-    const QByteArray record = "#!/bin/sh\necho \"$0 $*\" >> '" + dir.filePath(QStringLiteral("external-starts")).toUtf8()
-        + "'\ncat /proc/$$/environ > '" + dir.filePath(QStringLiteral("opener-environment")).toUtf8() + "'\n";
+    const QByteArray record = "#!/bin/sh\necho \"$0 $*\" >> '"
+                              + dir.filePath(QStringLiteral("external-starts")).toUtf8() + "'\ncat /proc/$$/environ > '"
+                              + dir.filePath(QStringLiteral("opener-environment")).toUtf8() + "'\n";
     for (const char *name : desktopOpeners) {
         QFile opener(dir.filePath(QStringLiteral("openers/") + QLatin1String(name)));
         opener.open(QIODevice::WriteOnly);
@@ -243,8 +263,8 @@ QString ProgramRun::waitForDialog(int timeoutMs)
 QStringList ProgramRun::topLevelWindows() const
 {
     QByteArray output;
-    runTool(QStringLiteral("xdotool"),
-            {"search", "--maxdepth", "1", "--onlyvisible", "--pid", QString::number(pid())}, &output);
+    runTool(QStringLiteral("xdotool"), {"search", "--maxdepth", "1", "--onlyvisible", "--pid", QString::number(pid())},
+            &output);
     return lines(output);
 }
 
@@ -338,9 +358,10 @@ QString ProgramRun::contactPicture() const
 {
     // The pictures in the row under the browser area, left to right: LINE, QQ, telephone, WeChat.
     QList<ChildWindow> children = childWindows(dialog_);
-    const auto area = std::max_element(children.begin(), children.end(), [](const ChildWindow &a, const ChildWindow &b) {
-        return a.geometry.width() * a.geometry.height() < b.geometry.width() * b.geometry.height();
-    });
+    const auto area =
+        std::max_element(children.begin(), children.end(), [](const ChildWindow &a, const ChildWindow &b) {
+            return a.geometry.width() * a.geometry.height() < b.geometry.width() * b.geometry.height();
+        });
     if (area == children.end())
         return QString();
     const int rowTop = area->geometry.bottom();
@@ -384,9 +405,10 @@ QString ProgramRun::browserWindow() const
 {
     // The child of the browser area, which is the dialog's largest child.
     const QList<ChildWindow> children = childWindows(dialog_);
-    const auto area = std::max_element(children.begin(), children.end(), [](const ChildWindow &a, const ChildWindow &b) {
-        return a.geometry.width() * a.geometry.height() < b.geometry.width() * b.geometry.height();
-    });
+    const auto area =
+        std::max_element(children.begin(), children.end(), [](const ChildWindow &a, const ChildWindow &b) {
+            return a.geometry.width() * a.geometry.height() < b.geometry.width() * b.geometry.height();
+        });
     return area == children.end() ? QString() : childWindows(area->id).value(0).id;
 }
 
@@ -498,7 +520,9 @@ QString ProgramRun::checkCleanExit(int boundMs)
         for (const qint64 helper : helperProcesses()) {
             QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(helper));
             commandLine.open(QIODevice::ReadOnly);
-            faults << QStringLiteral("left running: %1 %2").arg(helper).arg(QString::fromLocal8Bit(commandLine.readAll().replace('\0', ' ').left(200)));
+            faults << QStringLiteral("left running: %1 %2")
+                          .arg(helper)
+                          .arg(QString::fromLocal8Bit(commandLine.readAll().replace('\0', ' ').left(200)));
         }
     }
     return faults.join(QLatin1String("; "));

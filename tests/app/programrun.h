@@ -131,7 +131,7 @@ private:
 
     QTemporaryDir sandbox_;
     QString executable_;
-    QString marker_; // the run's entry in its processes' environment
+    QString marker_;  // the run's entry in its processes' environment
     QProcessEnvironment extraEnvironment_;
     QList<QRegularExpression> expectedErrors_;
     quint16 devToolsPort_ = 0;

@@ -5,8 +5,7 @@
 #include "programrun.h"
 #include "spin.h"
 
-class TestApp : public QObject
-{
+class TestApp : public QObject {
     Q_OBJECT
 
 private slots:
@@ -17,7 +16,7 @@ private slots:
 void TestApp::startCopyAndClose_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("address"); // what the copy-link button copies
+    QTest::addColumn<QString>("address");  // what the copy-link button copies
 
     // A closed local port: whatever the browser area tries stays on this machine.
     QTest::newRow("no argument") << QStringList() << QString("");

@@ -4,8 +4,7 @@
 
 // The program takes the language of its texts from the locale it is started
 // in: the copy confirmation's title shows which.
-class TestLocale : public QObject
-{
+class TestLocale : public QObject {
     Q_OBJECT
 
 private slots:
@@ -16,15 +15,27 @@ private slots:
 void TestLocale::confirmationTitle_data()
 {
     QTest::addColumn<QString>("lang");
-    QTest::addColumn<QString>("language"); // the LANGUAGE list of preferred languages; empty: unset
+    QTest::addColumn<QString>("language");  // the LANGUAGE list of preferred languages; empty: unset
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("English") << "en_US.UTF-8" << "" << "Notice";
-    QTest::newRow("Chinese") << "zh_CN.UTF-8" << "" << "提示";
-    QTest::newRow("C") << "C" << "" << "提示";
-    QTest::newRow("an unknown locale") << "xx_YY.UTF-8" << "" << "提示";
-    QTest::newRow("Chinese, then English") << "zh_CN.UTF-8" << "zh_CN:en" << "提示";
-    QTest::newRow("German, then English") << "de_DE.UTF-8" << "de:en" << "Notice";
+    QTest::newRow("English") << "en_US.UTF-8"
+                             << ""
+                             << "Notice";
+    QTest::newRow("Chinese") << "zh_CN.UTF-8"
+                             << ""
+                             << "提示";
+    QTest::newRow("C") << "C"
+                       << ""
+                       << "提示";
+    QTest::newRow("an unknown locale") << "xx_YY.UTF-8"
+                                       << ""
+                                       << "提示";
+    QTest::newRow("Chinese, then English") << "zh_CN.UTF-8"
+                                           << "zh_CN:en"
+                                           << "提示";
+    QTest::newRow("German, then English") << "de_DE.UTF-8"
+                                          << "de:en"
+                                          << "Notice";
 }
 
 void TestLocale::confirmationTitle()

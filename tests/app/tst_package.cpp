@@ -19,8 +19,8 @@ const QString appId = QStringLiteral("com.example.vovovuvudi");
 const QList<int> iconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 
 struct ToolResult {
-    int exitCode = -1; // -1: did not end within the bound, or crashed
-    QByteArray output; // standard output and error
+    int exitCode = -1;  // -1: did not end within the bound, or crashed
+    QByteArray output;  // standard output and error
 };
 
 ToolResult runTool(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
@@ -102,10 +102,9 @@ bool isEssential(const QString &package)
     return runTool(QStringLiteral("dpkg-query"), {"-W", "-f=${Essential}", package}).output == "yes";
 }
 
-} // namespace
+}  // namespace
 
-class TestPackage : public QObject
-{
+class TestPackage : public QObject {
     Q_OBJECT
 
 private slots:
@@ -128,10 +127,10 @@ private:
 void TestPackage::initTestCase()
 {
     QVERIFY(m_work.isValid());
-    const ToolResult cpack = runTool(QStringLiteral(CPACK_COMMAND),
-                                     {"-G", "DEB", "--config", QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), "-B",
-                                      m_work.filePath("package")},
-                                     300000);
+    const ToolResult cpack = runTool(
+        QStringLiteral(CPACK_COMMAND),
+        {"-G", "DEB", "--config", QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), "-B", m_work.filePath("package")},
+        300000);
     QVERIFY2(cpack.exitCode == 0, cpack.output.constData());
     const QStringList packages = QDir(m_work.filePath("package")).entryList({"*.deb"}, QDir::Files);
     QCOMPARE(packages.size(), 1);
@@ -200,11 +199,12 @@ void TestPackage::desktopEntryStartsTheProgram()
     QVERIFY(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
     // The program takes one address.
-    QVERIFY(text.contains(QRegularExpression(QStringLiteral("^Exec=VovovUvudi %u$"), QRegularExpression::MultilineOption)));
-    QVERIFY(text.contains(QRegularExpression("^Icon=" + QRegularExpression::escape(appId) + "$",
-                                             QRegularExpression::MultilineOption)));
-    QVERIFY(text.contains(QRegularExpression(QStringLiteral("^StartupWMClass=VovovUvudi$"),
-                                             QRegularExpression::MultilineOption)));
+    QVERIFY(
+        text.contains(QRegularExpression(QStringLiteral("^Exec=VovovUvudi %u$"), QRegularExpression::MultilineOption)));
+    QVERIFY(text.contains(
+        QRegularExpression("^Icon=" + QRegularExpression::escape(appId) + "$", QRegularExpression::MultilineOption)));
+    QVERIFY(text.contains(
+        QRegularExpression(QStringLiteral("^StartupWMClass=VovovUvudi$"), QRegularExpression::MultilineOption)));
 
     QFile metainfo(installed("share/metainfo/" + appId + ".metainfo.xml"));
     QVERIFY(metainfo.open(QIODevice::ReadOnly));
@@ -237,7 +237,8 @@ void TestPackage::unpackedProgramRuns()
         QVERIFY2(depends.contains(computed), qPrintable(depends.join(", ")));
     const QSet<QString> provided = dependencyClosure(depends + recommends);
     for (const QString &package : loaded)
-        QVERIFY2(provided.contains(package) || isEssential(package), qPrintable(package + " is loaded but not brought in"));
+        QVERIFY2(provided.contains(package) || isEssential(package),
+                 qPrintable(package + " is loaded but not brought in"));
 
     QCOMPARE(run.closeCleanly(20000), QString());
 }

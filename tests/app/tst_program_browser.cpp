@@ -119,8 +119,7 @@ void ProgramBrowserTest::nonAsciiAddressReachesBrowserIntact()
     QVERIFY(run.start({address}));
     QVERIFY(!run.waitForDialog().isEmpty());
     QVERIFY2(server_.waitForRequest(encodedPath), qPrintable(server_.requests().join(' ')));
-    SPIN_COMPARE(run.pageUrls(), QStringList{server_.url(encodedPath).toString(QUrl::FullyEncoded)},
-                              20000);
+    SPIN_COMPARE(run.pageUrls(), QStringList{server_.url(encodedPath).toString(QUrl::FullyEncoded)}, 20000);
     QCOMPARE(run.closeCleanly(), QString());
 }
 

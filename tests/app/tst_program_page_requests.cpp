@@ -108,23 +108,24 @@ QString ProgramPageRequestsTest::pageTitle(ProgramRun &run)
 void ProgramPageRequestsTest::pageReceivesWhatTheUserChose_data()
 {
     QTest::addColumn<QString>("page");
-    QTest::addColumn<QString>("dialog"); // its title
+    QTest::addColumn<QString>("dialog");  // its title
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("title");
 
     const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
-    const QString ask = QStringLiteral("<title>Asking</title><script>onload = () => document.title = 'got ' + %1</script>");
+    const QString ask =
+        QStringLiteral("<title>Asking</title><script>onload = () => document.title = 'got ' + %1</script>");
     QTest::newRow("alert, OK") << ask.arg("alert('?')") << says << QString() << QStringList{"Return"}
                                << "got undefined";
-    QTest::newRow("confirm, OK") << ask.arg("confirm('?')") << says << QString() << QStringList{"Return"}
-                                 << "got true";
+    QTest::newRow("confirm, OK") << ask.arg("confirm('?')") << says << QString() << QStringList{"Return"} << "got true";
     QTest::newRow("confirm, Esc") << ask.arg("confirm('?')") << says << QString() << QStringList{"Escape"}
                                   << "got false";
-    QTest::newRow("prompt, typed") << ask.arg("prompt('?', 'x')") << says << "typed words"
-                                   << QStringList{"Return"} << "got typed words";
+    QTest::newRow("prompt, typed") << ask.arg("prompt('?', 'x')") << says << "typed words" << QStringList{"Return"}
+                                   << "got typed words";
     QTest::newRow("sign-in") << "<iframe src='/secret' onload=\"document.title = 'got ' + contentDocument.title\">"
-                             << "Sign in" << "user\tpass" << QStringList{"Return"} << "got Secret";
+                             << "Sign in"
+                             << "user\tpass" << QStringList{"Return"} << "got Secret";
 }
 
 void ProgramPageRequestsTest::pageReceivesWhatTheUserChose()
@@ -154,11 +155,12 @@ void ProgramPageRequestsTest::pageReceivesWhatTheUserChose()
 void ProgramPageRequestsTest::closesWithADialogOpen_data()
 {
     QTest::addColumn<QString>("page");
-    QTest::addColumn<int>("mouseButton"); // a click into the page opens it; 0: the page opens it
-    QTest::addColumn<QString>("dialog");  // the title of the window that shows; empty: any
-    QTest::addColumn<QStringList>("keys"); // pressed in it before the close
+    QTest::addColumn<int>("mouseButton");   // a click into the page opens it; 0: the page opens it
+    QTest::addColumn<QString>("dialog");    // the title of the window that shows; empty: any
+    QTest::addColumn<QStringList>("keys");  // pressed in it before the close
 
-    const QString fill = QStringLiteral("<body style='margin:0'><input %1 style='display:block;width:100vw;height:100vh'>");
+    const QString fill =
+        QStringLiteral("<body style='margin:0'><input %1 style='display:block;width:100vw;height:100vh'>");
     const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
     QTest::newRow("alert") << "<script>alert('open')</script>" << 0 << says << QStringList();
     QTest::newRow("confirm") << "<script>confirm('open')</script>" << 0 << says << QStringList();
@@ -167,8 +169,8 @@ void ProgramPageRequestsTest::closesWithADialogOpen_data()
     QTest::newRow("context menu") << "<p style='height:100vh'>" << 3 << QString() << QStringList();
     QTest::newRow("file chooser") << fill.arg("type=file") << 1 << "Open file" << QStringList();
     QTest::newRow("colour chooser") << fill.arg("type=color") << 1 << "Choose a colour" << QStringList();
-    QTest::newRow("save dialog of a download") << "<script>location.href = '/archive.zip'</script>" << 0
-                                               << "Save file" << QStringList();
+    QTest::newRow("save dialog of a download")
+        << "<script>location.href = '/archive.zip'</script>" << 0 << "Save file" << QStringList();
     QTest::newRow("download under way") << "<script>location.href = '/stalled.bin'</script>" << 0 << "Save file"
                                         << QStringList{"Return"};
     QTest::newRow("print to PDF") << "<script>print()</script>" << 0 << "Print to PDF" << QStringList();
@@ -182,7 +184,8 @@ void ProgramPageRequestsTest::closesWithADialogOpen()
     QFETCH(QStringList, keys);
 
     const QString path = QStringLiteral("/open/%1").arg(qHash(QString(QTest::currentDataTag())));
-    server_.setPage(path, page.toUtf8() + "<script>onload = () => requestAnimationFrame(() => fetch('/drawn" + path.toUtf8() + "'))</script>");
+    server_.setPage(path, page.toUtf8() + "<script>onload = () => requestAnimationFrame(() => fetch('/drawn"
+                              + path.toUtf8() + "'))</script>");
     const auto home = contents(place("home"));
     const auto work = contents(place("work"));
     ProgramRun run;
@@ -209,7 +212,8 @@ void ProgramPageRequestsTest::closesWithADialogOpen()
 
 void ProgramPageRequestsTest::windowCloseEndsTheProgram()
 {
-    server_.setPage("/closing", "<title>Closing</title><script>onload = () => setTimeout(() => window.close(), 100)</script>");
+    server_.setPage("/closing",
+                    "<title>Closing</title><script>onload = () => setTimeout(() => window.close(), 100)</script>");
     ProgramRun run;
     QVERIFY(startOn(run, server_.url("/closing").toString()));
     QCOMPARE(run.checkCleanExit(20000), QString());
@@ -217,9 +221,9 @@ void ProgramPageRequestsTest::windowCloseEndsTheProgram()
 
 void ProgramPageRequestsTest::downloadIsSavedWhereTheUserChose_data()
 {
-    QTest::addColumn<QString>("address"); // argument 1
-    QTest::addColumn<QString>("name");    // the server's
-    QTest::addColumn<bool>("save");       // or Cancel
+    QTest::addColumn<QString>("address");  // argument 1
+    QTest::addColumn<QString>("name");     // the server's
+    QTest::addColumn<bool>("save");        // or Cancel
 
     server_.setPage("/attaching", "<script>location.href = '/report'</script>");
     QTest::newRow("argument 1 is a download") << server_.url("/archive.zip").toString() << "archive.zip" << true;
@@ -260,10 +264,11 @@ void ProgramPageRequestsTest::downloadIsSavedWhereTheUserChose()
 void ProgramPageRequestsTest::capturePermissionsAreDenied()
 {
     // With devices to offer, the engine asks the program, which says no at once.
-    server_.setPage("/capture", "<title>Capturing</title><script>"
-                                "const ask = c => navigator.mediaDevices.getUserMedia(c).then(() => 'granted', e => e.name);"
-                                "Promise.all([ask({video: true}), ask({audio: true}), ask({video: true, audio: true})])"
-                                ".then(got => document.title = got.join())</script>");
+    server_.setPage("/capture",
+                    "<title>Capturing</title><script>"
+                    "const ask = c => navigator.mediaDevices.getUserMedia(c).then(() => 'granted', e => e.name);"
+                    "Promise.all([ask({video: true}), ask({audio: true}), ask({video: true, audio: true})])"
+                    ".then(got => document.title = got.join())</script>");
     ProgramRun run;
     QVERIFY(startOn(run, server_.url("/capture").toString(), {"--use-fake-device-for-media-stream"}));
     QVERIFY2(waitForTitle(run, "NotAllowedError,NotAllowedError,NotAllowedError"), qPrintable(pageTitle(run)));

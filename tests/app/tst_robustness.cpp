@@ -158,22 +158,25 @@ void RobustnessTest::initTestCase()
     server_.setPage("/target", "<title>Target</title>");
     server_.setHanging("/hang");
     server_.setPage("/spin", "<title>Spin</title><script>fetch('/spinning').then(() => { while (true) {} })</script>");
-    server_.setPage("/clickable", "<title>Clickable</title><body style='margin:0;height:100vh' onclick=\"fetch('/clicked')\">"
-                                  "<script>onload = () => requestAnimationFrame(() => fetch('/drawn/clickable'))</script>");
-    server_.setPage("/long", QStringLiteral("<script>location.href = 'http://127.0.0.1:%1/' + 'x'.repeat(1600000)</script>")
-                                 .arg(closedPort_)
-                                 .toUtf8());
+    server_.setPage("/clickable",
+                    "<title>Clickable</title><body style='margin:0;height:100vh' onclick=\"fetch('/clicked')\">"
+                    "<script>onload = () => requestAnimationFrame(() => fetch('/drawn/clickable'))</script>");
+    server_.setPage("/long",
+                    QStringLiteral("<script>location.href = 'http://127.0.0.1:%1/' + 'x'.repeat(1600000)</script>")
+                        .arg(closedPort_)
+                        .toUtf8());
     server_.setPage("/select", "<body style='margin:0'><select style='width:200px;height:40px'>"
                                "<option>one<option>two<option>three</select>"
                                "<script>onload = () => requestAnimationFrame(() => fetch('/drawn/select'))</script>");
     for (int i = 0; i < 1000; ++i)
         server_.setPage(QStringLiteral("/t%1").arg(i), QStringLiteral("<title>t%1</title>").arg(i).toUtf8());
     // Calls home while it lives, so that the test knows it is there.
-    const QByteArray alive = "<body style='background:" + kPageColour.name().toLatin1() + "'><h1>Alive</h1>"
-                             "<script>let n = 0; setInterval(() => fetch('/alive?' + n++), 100)</script>";
+    const QByteArray alive = "<body style='background:" + kPageColour.name().toLatin1()
+                             + "'><h1>Alive</h1>"
+                               "<script>let n = 0; setInterval(() => fetch('/alive?' + n++), 100)</script>";
     server_.setPage("/alive", "<title>Alive</title>" + alive);
-    server_.setPage("/fetch-https", "<script>fetch('" + tlsServer_.url("/").toEncoded()
-                                        + "').catch(() => fetch('/fetched'))</script>");
+    server_.setPage("/fetch-https",
+                    "<script>fetch('" + tlsServer_.url("/").toEncoded() + "').catch(() => fetch('/fetched'))</script>");
     server_.setPage("/alive-hog", "<title>Hog</title>" + alive
                                       + "<script>const kept = []; setTimeout(() => { while (true) "
                                         "kept.push(new Array(100000).fill(kept.length)) }, 300)</script>");
@@ -192,8 +195,8 @@ void RobustnessTest::badAddressLeavesDialogWorking_data()
     QTest::newRow("javascript") << QByteArray("javascript:alert(1)");
     QTest::newRow("missing file") << QByteArray("file:///nonexistent");
     // A page that tries to hand addresses to the desktop.
-    QTest::newRow("data page with script")
-        << QByteArray("data:text/html,<script>window.open('tencent://x'); location.href = 'mailto:a@b.invalid'</script>");
+    QTest::newRow("data page with script") << QByteArray(
+        "data:text/html,<script>window.open('tencent://x'); location.href = 'mailto:a@b.invalid'</script>");
     QTest::newRow("view-source") << "view-source:" + local + "/";
     QTest::newRow("engine page") << QByteArray("chrome://gpu");
     QTest::newRow("unknown scheme") << QByteArray("tencent://x");
@@ -226,7 +229,8 @@ void RobustnessTest::errorPageForHugeAddressIsShortened()
     QVERIFY2(errorPage.size() <= kLongestAddressBytes, qPrintable(QString::number(errorPage.size())));
 
     const QString shown = QString::fromUtf8(dataAddressContent(errorPage));
-    const QString head = QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL http://127.0.0.1:%1/").arg(closedPort_);
+    const QString head =
+        QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL http://127.0.0.1:%1/").arg(closedPort_);
     const QString tail = QStringLiteral("… with error ERR_CONNECTION_REFUSED (-102).</h2></body></html>");
     QVERIFY2(shown.startsWith(head), qPrintable(shown.left(200)));
     QVERIFY2(shown.endsWith(tail), qPrintable(shown.right(200)));
@@ -315,7 +319,7 @@ void RobustnessTest::popupFloodSettlesOnLastTarget()
 void RobustnessTest::startedProgramsGetUsersEnvironment_data()
 {
     QTest::addColumn<bool>("switchAfterAddress");
-    QTest::addColumn<QString>("userFlags"); // the user's own QTWEBENGINE_CHROMIUM_FLAGS, if any
+    QTest::addColumn<QString>("userFlags");  // the user's own QTWEBENGINE_CHROMIUM_FLAGS, if any
 
     QTest::newRow("address alone") << false << QString();
     QTest::newRow("engine switch after the address") << true << QString();
@@ -343,13 +347,13 @@ void RobustnessTest::startedProgramsGetUsersEnvironment()
 
 void RobustnessTest::unavailableEngineIsShownInBrowserArea_data()
 {
-    QTest::addColumn<QString>("variable"); // set in the program's environment
+    QTest::addColumn<QString>("variable");  // set in the program's environment
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("helper program missing")
-        << "QTWEBENGINE_PROCESS_PATH" << "/nonexistent/QtWebEngineProcess"
-        << "its helper program /nonexistent/QtWebEngineProcess is missing";
+    QTest::newRow("helper program missing") << "QTWEBENGINE_PROCESS_PATH"
+                                            << "/nonexistent/QtWebEngineProcess"
+                                            << "its helper program /nonexistent/QtWebEngineProcess is missing";
     // A module of the same name first on the QML import path stands in for a broken installation.
     QTest::newRow("engine's QML module broken")
         << "QML2_IMPORT_PATH" << scratch_.filePath("qml")
@@ -369,8 +373,8 @@ void RobustnessTest::unavailableEngineIsShownInBrowserArea()
     module.close();
 
     const QString address = server_.url("/page?a=1&b=2").toString();
-    const QString notice = QStringLiteral("The page %1 cannot be shown: the web engine is not available (%2).")
-                               .arg(address, reason);
+    const QString notice =
+        QStringLiteral("The page %1 cannot be shown: the web engine is not available (%2).").arg(address, reason);
     const int before = server_.requests().size();
     ProgramRun run;
     run.setEnvironmentVariable(variable, value);
@@ -391,13 +395,17 @@ void RobustnessTest::unavailableEngineIsShownInBrowserArea()
 void RobustnessTest::exitsInEveryState_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("ready");   // the request that tells the state is reached; none: close at once
-    QTest::addColumn<QString>("clicked"); // after a click into the page, the request that tells it arrived
+    QTest::addColumn<QString>("ready");    // the request that tells the state is reached; none: close at once
+    QTest::addColumn<QString>("clicked");  // after a click into the page, the request that tells it arrived
 
-    QTest::newRow("while a load hangs") << "/hang" << "/hang" << QString();
-    QTest::newRow("while the page spins") << "/spin" << "/spinning" << QString();
+    QTest::newRow("while a load hangs") << "/hang"
+                                        << "/hang" << QString();
+    QTest::newRow("while the page spins") << "/spin"
+                                          << "/spinning" << QString();
     QTest::newRow("right after start") << "/page" << QString() << QString();
-    QTest::newRow("after a click into the page") << "/clickable" << "/drawn/clickable" << "/clicked";
+    QTest::newRow("after a click into the page") << "/clickable"
+                                                 << "/drawn/clickable"
+                                                 << "/clicked";
 }
 
 void RobustnessTest::exitsInEveryState()
@@ -446,7 +454,7 @@ void RobustnessTest::fiftyStartCloseCycles()
 void RobustnessTest::httpsLeavesHomeAsItWas_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("userDatabase"); // the user has a certificate database of his own
+    QTest::addColumn<bool>("userDatabase");  // the user has a certificate database of his own
 
     const QString https = tlsServer_.url("/").toString();
     QTest::newRow("https page") << https << false;
@@ -488,8 +496,8 @@ void RobustnessTest::httpsLeavesHomeAsItWas()
 void RobustnessTest::deadRendererBringsPageBackOnce_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QStringList>("switches"); // after the address
-    QTest::addColumn<int>("kills");           // 0: the page brings its process down itself
+    QTest::addColumn<QStringList>("switches");  // after the address
+    QTest::addColumn<int>("kills");             // 0: the page brings its process down itself
 
     QTest::newRow("killed once") << "/alive" << QStringList() << 1;
     QTest::newRow("killed twice") << "/alive" << QStringList() << 2;

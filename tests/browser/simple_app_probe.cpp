@@ -64,7 +64,7 @@ bool loaded(CefRefPtr<CefBrowser> browser)
 {
     QObject *page = browser ? pageOf(browser) : nullptr;
     return page && !page->property("url").toUrl().isEmpty() && !page->property("loading").toBool()
-        && page->property("loadProgress").toInt() == 100;
+           && page->property("loadProgress").toInt() == 100;
 }
 
 QString pageTitle(CefRefPtr<CefBrowser> browser)
@@ -123,8 +123,8 @@ void reportViewsWindow(const QString &prefix, CefRefPtr<CefBrowserView> view)
 // title only when the handler was built with the views flag.
 bool reportViewsFlag(const CefString &address)
 {
-    CefRefPtr<CefBrowserView> view = CefBrowserView::CreateBrowserView(
-        SimpleHandler::Instance(), address, CefBrowserSettings(), nullptr, nullptr, nullptr);
+    CefRefPtr<CefBrowserView> view = CefBrowserView::CreateBrowserView(SimpleHandler::Instance(), address,
+                                                                       CefBrowserSettings(), nullptr, nullptr, nullptr);
     CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(nullptr);
     window->AddChildView(view);
     window->Show();
@@ -180,9 +180,8 @@ bool runClose(CloseBy closeBy)
     CefRefPtr<CefBrowser> browser = view->GetBrowser();
     // Holding the window keeps its delegate alive after the window has gone.
     CefRefPtr<CefWindow> window = view->GetWindow();
-    QObject::connect(windowWithHandle(window->GetWindowHandle()), &QObject::destroyed, qApp, [browser] {
-        report(QStringLiteral("browser_listed_when_window_went"), listed(browser));
-    });
+    QObject::connect(windowWithHandle(window->GetWindowHandle()), &QObject::destroyed, qApp,
+                     [browser] { report(QStringLiteral("browser_listed_when_window_went"), listed(browser)); });
 
     if (closeBy == CloseBy::Window) {
         window->Close();

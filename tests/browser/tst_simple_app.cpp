@@ -106,8 +106,8 @@ void SimpleAppTest::startWindow_data()
     QTest::newRow("use-views") << QStringList{"--use-views", url} << united(views, {{"views_flag", "1"}});
     QTest::newRow("use-views, enable-chrome-runtime")
         << QStringList{"--use-views", "--enable-chrome-runtime", url} << united(native, {{"views_flag", "1"}});
-    QTest::newRow("enable-chrome-runtime") << QStringList{"--enable-chrome-runtime", url}
-                                           << united(native, {{"views_flag", "0"}});
+    QTest::newRow("enable-chrome-runtime")
+        << QStringList{"--enable-chrome-runtime", url} << united(native, {{"views_flag", "0"}});
 }
 
 void SimpleAppTest::startWindow()
@@ -174,15 +174,13 @@ void SimpleAppTest::closingViewsWindow()
 
 void SimpleAppTest::popupsGetWindowsOfTheirOwn()
 {
-    const ProcessRun run = runProbe(QStringLiteral("popups"),
-                       {"--use-views", "--url=" + pageUrl(), "--opener=" + server_.url("/opener").toString()});
+    const ProcessRun run = runProbe(QStringLiteral("popups"), {"--use-views", "--url=" + pageUrl(),
+                                                               "--opener=" + server_.url("/opener").toString()});
     QVERIFY2(run.ok(), run.problem());
     // The opener and two pop-ups, each pop-up in one window of its own.
     // The newest window has the keyboard.
-    Facts expected = {{"app_view_delegate", "1"},
-                      {"browsers", "3"},
-                      {"new_top_level_windows", "2"},
-                      {"popup2.keyboard_focus", "1"}};
+    Facts expected = {
+        {"app_view_delegate", "1"}, {"browsers", "3"}, {"new_top_level_windows", "2"}, {"popup2.keyboard_focus", "1"}};
     for (const QString &popup : {QStringLiteral("popup1."), QStringLiteral("popup2.")})
         expected = united(united(expected, viewsWindowFacts(popup)),
                           {{popup + "in_views_window", "1"}, {popup + "same_delegate", "1"}});

@@ -32,7 +32,10 @@ QString decodeDataPage(const QString &address)
 
 QString htmlUnescaped(QString text)
 {
-    return text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'")
+    return text.replace("&lt;", "<")
+        .replace("&gt;", ">")
+        .replace("&quot;", "\"")
+        .replace("&#39;", "'")
         .replace("&amp;", "&");
 }
 
@@ -105,7 +108,7 @@ void runOnOtherThread(const std::function<void()> &work)
 // One callback call; returns what can be seen of its effect.
 using Callback = std::function<QString(SimpleHandler &, CefRefPtr<FakeBrowser>)>;
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Callback)
 Q_DECLARE_METATYPE(WindowOpenDisposition)
@@ -206,10 +209,9 @@ void TestSimpleHandler::popupDispositions()
     CefRefPtr<CefDictionaryValue> extraInfo;
     bool noJavascriptAccess = true;
 
-    const bool cancelled = handler_->OnBeforePopup(opener, subFrame, toCefString(target), "name",
-                                                   disposition, true,
-                                                   CefPopupFeatures(), windowInfo, client, settings, extraInfo,
-                                                   &noJavascriptAccess);
+    const bool cancelled =
+        handler_->OnBeforePopup(opener, subFrame, toCefString(target), "name", disposition, true, CefPopupFeatures(),
+                                windowInfo, client, settings, extraInfo, &noJavascriptAccess);
 
     QCOMPARE(cancelled, redirected);
     QCOMPARE(opener->mainFrame->loads, redirected ? QStringList{target} : QStringList());
@@ -256,8 +258,7 @@ void TestSimpleHandler::popupTargetsThatWouldBlankThePage()
     bool noJavascriptAccess = false;
 
     QVERIFY(handler_->OnBeforePopup(opener, opener->mainFrame, toCefString(target), "", WOD_NEW_FOREGROUND_TAB, true,
-                                    CefPopupFeatures(), windowInfo, client, settings, extraInfo,
-                                    &noJavascriptAccess));
+                                    CefPopupFeatures(), windowInfo, client, settings, extraInfo, &noJavascriptAccess));
     QCOMPARE(opener->mainFrame->loads, loaded ? QStringList{target} : QStringList());
 }
 
@@ -266,17 +267,15 @@ void TestSimpleHandler::errorPage_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("page"); // empty: nothing is loaded
+    QTest::addColumn<QString>("page");  // empty: nothing is loaded
 
     QTest::newRow("name not resolved")
         << "http://nowhere.invalid/" << -105 << "ERR_NAME_NOT_RESOLVED"
         << kPageHead + "http://nowhere.invalid/ with error ERR_NAME_NOT_RESOLVED (-105).</h2></body></html>";
-    QTest::newRow("positive code")
-        << "http://127.0.0.1:8000/missing" << 404 << ""
-        << kPageHead + "http://127.0.0.1:8000/missing with error  (404).</h2></body></html>";
-    QTest::newRow("empty address")
-        << "" << -102 << "ERR_CONNECTION_REFUSED"
-        << kPageHead + " with error ERR_CONNECTION_REFUSED (-102).</h2></body></html>";
+    QTest::newRow("positive code") << "http://127.0.0.1:8000/missing" << 404 << ""
+                                   << kPageHead + "http://127.0.0.1:8000/missing with error  (404).</h2></body></html>";
+    QTest::newRow("empty address") << "" << -102 << "ERR_CONNECTION_REFUSED"
+                                   << kPageHead + " with error ERR_CONNECTION_REFUSED (-102).</h2></body></html>";
     QTest::newRow("markup")
         << "http://x.invalid/?q=<script>alert('x')</script>&a=\"1\"" << -2 << "<b>ERR & 'FAILED'</b>"
         << kPageHead
@@ -285,10 +284,12 @@ void TestSimpleHandler::errorPage_data()
     QTest::newRow("non-ASCII")
         << QString::fromUtf8("http://例子.invalid/路径?ä=ö") << -105 << QString::fromUtf8("无法解析 — ünïcode")
         << kPageHead
-               + QString::fromUtf8("http://例子.invalid/路径?ä=ö with error 无法解析 — ünïcode (-105).</h2></body></html>");
-    QTest::newRow("aborted") << "http://127.0.0.1:8000/slow" << -3 << "ERR_ABORTED" << "";
-    QTest::newRow("own error page failing")
-        << kDataPrefix + "PGh0bWw%2BPC9odG1sPg%3D%3D" << -2 << "ERR_FAILED" << "";
+               + QString::fromUtf8(
+                   "http://例子.invalid/路径?ä=ö with error 无法解析 — ünïcode (-105).</h2></body></html>");
+    QTest::newRow("aborted") << "http://127.0.0.1:8000/slow" << -3 << "ERR_ABORTED"
+                             << "";
+    QTest::newRow("own error page failing") << kDataPrefix + "PGh0bWw%2BPC9odG1sPg%3D%3D" << -2 << "ERR_FAILED"
+                                            << "";
 }
 
 void TestSimpleHandler::errorPage()
@@ -368,7 +369,7 @@ void TestSimpleHandler::closedBrowserLeavesList_data()
 {
     QTest::addColumn<QVector<int>>("listedIds");
     QTest::addColumn<int>("closingId");
-    QTest::addColumn<QVector<int>>("remaining"); // positions in listedIds
+    QTest::addColumn<QVector<int>>("remaining");  // positions in listedIds
 
     QTest::newRow("middle of three") << QVector<int>{1, 2, 3} << 2 << QVector<int>{0, 2};
     QTest::newRow("listed twice: first entry only") << QVector<int>{1, 2, 1} << 1 << QVector<int>{1, 2};

@@ -13,8 +13,9 @@
 inline QRect drawnPictureRect(QLabel &label)
 {
     QLabel withoutPicture;
-    withoutPicture.setText(QString(label.text()).replace(
-        QRegularExpression(QStringLiteral(":/src/[A-Za-z0-9_.]+")), QStringLiteral(":/missing.png")));
+    withoutPicture.setText(
+        QString(label.text())
+            .replace(QRegularExpression(QStringLiteral(":/src/[A-Za-z0-9_.]+")), QStringLiteral(":/missing.png")));
     withoutPicture.setAlignment(label.alignment());
     withoutPicture.setFont(label.font());
     withoutPicture.setPalette(label.palette());
@@ -32,4 +33,4 @@ inline QRect drawnPictureRect(QLabel &label)
     return drawn;
 }
 
-#endif // LABELPICTURE_H
+#endif  // LABELPICTURE_H

@@ -15,12 +15,11 @@
 
 namespace {
 
-const QString qqLink = QStringLiteral(
-    "tencent://AddContact/?fromId=45&fromSubId=1&subcmd=all&uin=3817264509&website=www.example.com");
+const QString qqLink =
+    QStringLiteral("tencent://AddContact/?fromId=45&fromSubId=1&subcmd=all&uin=3817264509&website=www.example.com");
 
 // Takes the place of the desktop's URL handlers.
-class UrlCatcher : public QObject
-{
+class UrlCatcher : public QObject {
     Q_OBJECT
 
 public:
@@ -58,10 +57,9 @@ QVector<QRect> redTextLines(QLabel &label, int below)
     return lines;
 }
 
-} // namespace
+}  // namespace
 
-class TestDialogActions : public QObject
-{
+class TestDialogActions : public QObject {
     Q_OBJECT
 
 private slots:
@@ -149,11 +147,11 @@ void TestDialogActions::qqLinkTargets()
     const QRect picture = drawnPictureRect(*label);
     QVERIFY(!picture.isEmpty());
     const QVector<QRect> lines = redTextLines(*label, picture.bottom());
-    QCOMPARE(lines.size(), 2); // "QQ: …" and "TEL: …"
+    QCOMPARE(lines.size(), 2);  // "QQ: …" and "TEL: …"
 
     const QRect inner = picture.adjusted(1, 1, -1, -1);
-    QVector<QPoint> targets = {picture.center(), inner.topLeft(), inner.topRight(),
-                               inner.bottomLeft(), inner.bottomRight()};
+    QVector<QPoint> targets = {picture.center(), inner.topLeft(), inner.topRight(), inner.bottomLeft(),
+                               inner.bottomRight()};
     for (const QRect &line : lines) {
         const int y = line.center().y();
         targets << QPoint(line.left(), y) << QPoint(line.center().x(), y) << QPoint(line.right(), y);

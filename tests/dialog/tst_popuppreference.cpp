@@ -20,8 +20,7 @@ const QByteArray storedFalse = "[General]\nVideoActivePopup=false\n";
 
 // Identifies one version of the file: a rewrite replaces the file (new inode)
 // and gives it the time of the write.
-struct FileStamp
-{
+struct FileStamp {
     bool exists = false;
     ino_t inode = 0;
     qint64 mtimeNs = 0;
@@ -98,13 +97,12 @@ void setWritable(const QString &dir, bool writable)
 enum class Obstacle { None, ReadOnlyFile, DirectoryAtPath, FifoAtPath };
 enum class Place { BesideProgram, UserConfig };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Obstacle)
 Q_DECLARE_METATYPE(Place)
 
-class TestPopupPreference : public QObject
-{
+class TestPopupPreference : public QObject {
     Q_OBJECT
 
 private slots:
@@ -144,7 +142,9 @@ void TestPopupPreference::initTestCase()
     // The first dialog starts the engine, which then puts back the environment
     // the process started with; HOME is set after that.
     const QString unused = m_home.filePath(QStringLiteral("unused.ini"));
-    { VideoDialog first(nullptr, QString(), PopupPreference(unused, unused)); }
+    {
+        VideoDialog first(nullptr, QString(), PopupPreference(unused, unused));
+    }
     // The program's stand-in file goes to this user's configuration directory,
     // which follows HOME.
     qputenv("HOME", QFile::encodeName(m_home.path()));
@@ -169,7 +169,7 @@ void TestPopupPreference::cleanup()
 QString TestPopupPreference::inThisUsersConfig() const
 {
     return m_home.path() + QStringLiteral("/.config/") + QCoreApplication::applicationName() + QLatin1Char('/')
-        + fileName;
+           + fileName;
 }
 
 void TestPopupPreference::clearThisProgramsPlaces()
@@ -183,7 +183,7 @@ void TestPopupPreference::clearThisProgramsPlaces()
 
 void TestPopupPreference::storedValue_data()
 {
-    QTest::addColumn<QByteArray>("content"); // null: no file
+    QTest::addColumn<QByteArray>("content");  // null: no file
     QTest::addColumn<bool>("checked");
     QTest::addColumn<bool>("writtenAtStart");
     QTest::addColumn<QByteArray>("whenTicked");
@@ -192,14 +192,15 @@ void TestPopupPreference::storedValue_data()
     QTest::newRow("no file") << QByteArray() << false << false << storedTrue << storedFalse;
     QTest::newRow("true") << storedTrue << true << true << storedTrue << storedFalse;
     QTest::newRow("false") << storedFalse << false << false << storedTrue << storedFalse;
-    QTest::newRow("empty value") << QByteArray("[General]\nVideoActivePopup=\n") << false << false
-                                 << storedTrue << storedFalse;
+    QTest::newRow("empty value") << QByteArray("[General]\nVideoActivePopup=\n") << false << false << storedTrue
+                                 << storedFalse;
     QTest::newRow("1") << QByteArray("[General]\nVideoActivePopup=1\n") << true << true << storedTrue << storedFalse;
-    QTest::newRow("yes") << QByteArray("[General]\nVideoActivePopup=yes\n") << true << true << storedTrue << storedFalse;
-    QTest::newRow("FALSE") << QByteArray("[General]\nVideoActivePopup=FALSE\n") << false << false
-                           << storedTrue << storedFalse;
-    QTest::newRow("before any section") << QByteArray("VideoActivePopup=true\n") << true << true
-                                        << storedTrue << storedFalse;
+    QTest::newRow("yes") << QByteArray("[General]\nVideoActivePopup=yes\n") << true << true << storedTrue
+                         << storedFalse;
+    QTest::newRow("FALSE") << QByteArray("[General]\nVideoActivePopup=FALSE\n") << false << false << storedTrue
+                           << storedFalse;
+    QTest::newRow("before any section") << QByteArray("VideoActivePopup=true\n") << true << true << storedTrue
+                                        << storedFalse;
     QTest::newRow("only in another section")
         << QByteArray("[Other]\nVideoActivePopup=true\n") << false << false
         << QByteArray("[General]\nVideoActivePopup=true\n\n[Other]\nVideoActivePopup=true\n")
@@ -250,10 +251,10 @@ void TestPopupPreference::storedValue()
 void TestPopupPreference::twoPlaces_data()
 {
     QTest::addColumn<bool>("programDirWritable");
-    QTest::addColumn<QByteArray>("besideProgram"); // null: no file
-    QTest::addColumn<QByteArray>("inUserConfig");  // null: no file
+    QTest::addColumn<QByteArray>("besideProgram");  // null: no file
+    QTest::addColumn<QByteArray>("inUserConfig");   // null: no file
     QTest::addColumn<bool>("checked");
-    QTest::addColumn<Place>("written"); // the file the box writes; the other one is never touched
+    QTest::addColumn<Place>("written");  // the file the box writes; the other one is never touched
 
     const QByteArray none;
     QTest::newRow("writable, beside the program") << true << storedTrue << none << true << Place::BesideProgram;
@@ -270,7 +271,8 @@ void TestPopupPreference::twoPlaces_data()
     QTest::newRow("read-only, only beside the program, true")
         << false << storedTrue << none << true << Place::UserConfig;
     QTest::newRow("read-only, only beside the program, false, other sections")
-        << false << storedFalse + "\n[Other]\nk=v\n" << none << false << Place::UserConfig;
+        << false << storedFalse + "\n[Other]\nk=v\n"
+        << none << false << Place::UserConfig;
     QTest::newRow("read-only, in both: the configuration counts")
         << false << storedTrue << storedFalse << false << Place::UserConfig;
 }
@@ -318,11 +320,11 @@ void TestPopupPreference::twoPlaces()
 
 void TestPopupPreference::unusableFile_data()
 {
-    QTest::addColumn<QByteArray>("content"); // null: no file
+    QTest::addColumn<QByteArray>("content");  // null: no file
     QTest::addColumn<Obstacle>("obstacle");
     QTest::addColumn<bool>("checked");
-    QTest::addColumn<bool>("saved"); // false: the path must stay exactly as it was
-    QTest::addColumn<QByteArray>("kept"); // text a successful write must keep
+    QTest::addColumn<bool>("saved");       // false: the path must stay exactly as it was
+    QTest::addColumn<QByteArray>("kept");  // text a successful write must keep
 
     QByteArray garbage(4096, '\0');
     for (int i = 0; i < garbage.size(); ++i)
@@ -337,12 +339,12 @@ void TestPopupPreference::unusableFile_data()
     QTest::newRow("read-only file") << storedFalse + other << Obstacle::ReadOnlyFile << false << false << QByteArray();
     QTest::newRow("read-only file holding true")
         << storedTrue + other << Obstacle::ReadOnlyFile << true << false << QByteArray();
-    QTest::newRow("directory at the path") << QByteArray() << Obstacle::DirectoryAtPath << false << false << QByteArray();
+    QTest::newRow("directory at the path")
+        << QByteArray() << Obstacle::DirectoryAtPath << false << false << QByteArray();
     QTest::newRow("FIFO at the path") << QByteArray() << Obstacle::FifoAtPath << false << false << QByteArray();
     QTest::newRow("binary garbage") << garbage << Obstacle::None << false << true << QByteArray();
-    QTest::newRow("garbage before a true key")
-        << garbage + "\n[General]\nVideoActivePopup=true\n" + other << Obstacle::None << true << true
-        << QByteArray("[Other]\nk=v\n");
+    QTest::newRow("garbage before a true key") << garbage + "\n[General]\nVideoActivePopup=true\n" + other
+                                               << Obstacle::None << true << true << QByteArray("[Other]\nk=v\n");
     QTest::newRow("huge file") << huge << Obstacle::None << false << true << lastHugeLine;
 }
 
@@ -359,18 +361,13 @@ void TestPopupPreference::unusableFile()
     const QString path = besideProgram();
     writeFile(path, content);
     switch (obstacle) {
-    case Obstacle::None:
-        break;
+    case Obstacle::None: break;
     case Obstacle::ReadOnlyFile:
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         QVERIFY2(!QFile(path).open(QIODevice::Append), "this process still writes through file modes");
         break;
-    case Obstacle::DirectoryAtPath:
-        QVERIFY(QDir().mkdir(path));
-        break;
-    case Obstacle::FifoAtPath:
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-        break;
+    case Obstacle::DirectoryAtPath: QVERIFY(QDir().mkdir(path)); break;
+    case Obstacle::FifoAtPath: QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); break;
     }
     const FileStamp before = FileStamp::of(path);
 

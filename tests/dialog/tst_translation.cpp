@@ -50,10 +50,9 @@ QStringList textsIn(const QLocale &locale)
     return textsOf(dialog);
 }
 
-} // namespace
+}  // namespace
 
-class TestTranslation : public QObject
-{
+class TestTranslation : public QObject {
     Q_OBJECT
 
 private slots:

@@ -15,8 +15,8 @@
 namespace {
 
 const QString styleSheet = QStringLiteral("font: 14pt \"Arial\";");
-const QString qqLink = QStringLiteral(
-    "tencent://AddContact/?fromId=45&fromSubId=1&subcmd=all&uin=3817264509&website=www.example.com");
+const QString qqLink =
+    QStringLiteral("tencent://AddContact/?fromId=45&fromSubId=1&subcmd=all&uin=3817264509&website=www.example.com");
 
 QLayoutItem *itemOf(QLayout *layout, QObject *object, int *index)
 {
@@ -48,12 +48,11 @@ void readDocument(const QLabel &label, QStringList *pictures, QStringList *links
     }
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(QMargins)
 
-class TestVideoDialog : public QObject
-{
+class TestVideoDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -72,32 +71,42 @@ private slots:
 void TestVideoDialog::widgetTree_data()
 {
     QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("container"); // "VideoDialog" for the dialog's own layout
-    QTest::addColumn<int>("position");      // index in a box layout, row in the grid
-    QTest::addColumn<int>("spacing");       // layouts only
-    QTest::addColumn<QMargins>("margins");  // layouts only
-    QTest::addColumn<int>("itemCount");     // layouts only
-    QTest::addColumn<QSize>("minimumSize"); // widgets only
+    QTest::addColumn<QString>("container");  // "VideoDialog" for the dialog's own layout
+    QTest::addColumn<int>("position");       // index in a box layout, row in the grid
+    QTest::addColumn<int>("spacing");        // layouts only
+    QTest::addColumn<QMargins>("margins");   // layouts only
+    QTest::addColumn<int>("itemCount");      // layouts only
+    QTest::addColumn<QSize>("minimumSize");  // widgets only
     QTest::addColumn<QString>("styleSheet");
-    QTest::addColumn<QString>("text");      // null: set by the contact panel, checked below
+    QTest::addColumn<QString>("text");  // null: set by the contact panel, checked below
 
     const QMargins none;
     const QSize noMinimum(0, 0);
-    QTest::newRow("verticalLayout") << "QVBoxLayout" << "VideoDialog" << -1
-                                    << 6 << QMargins(11, 11, 11, 11) << 1 << QSize() << QString() << QString();
-    QTest::newRow("gridLayout") << "QGridLayout" << "verticalLayout" << 0 << 6 << none << 2 << QSize() << QString() << QString();
-    QTest::newRow("listView") << "QListView" << "gridLayout" << 0 << -1 << none << -1
-                              << QSize(900, 600) << QString() << QString();
-    QTest::newRow("horizontalLayout") << "QHBoxLayout" << "gridLayout" << 2 << 6 << none << 5 << QSize() << QString() << QString();
-    QTest::newRow("lblLineQR") << "QLabel" << "horizontalLayout" << 0 << -1 << none << -1 << noMinimum << QString() << QString();
-    QTest::newRow("lblQQ") << "QLabel" << "horizontalLayout" << 1 << -1 << none << -1 << noMinimum << QString() << QString();
-    QTest::newRow("lblTel") << "QLabel" << "horizontalLayout" << 2 << -1 << none << -1 << noMinimum << QString() << QString();
-    QTest::newRow("lblWeChat") << "QLabel" << "horizontalLayout" << 3 << -1 << none << -1 << noMinimum << QString() << QString();
-    QTest::newRow("verticalLayout_2") << "QVBoxLayout" << "horizontalLayout" << 4 << 6 << none << 2 << QSize() << QString() << QString();
-    QTest::newRow("pbnCopyLink") << "QPushButton" << "verticalLayout_2" << 0 << -1 << none << -1
-                                 << QSize(0, 30) << styleSheet << QStringLiteral("复制链接");
-    QTest::newRow("checkBox") << "QCheckBox" << "verticalLayout_2" << 1 << -1 << none << -1
-                              << noMinimum << styleSheet << QStringLiteral("勾选不再弹窗");
+    QTest::newRow("verticalLayout") << "QVBoxLayout"
+                                    << "VideoDialog" << -1 << 6 << QMargins(11, 11, 11, 11) << 1 << QSize() << QString()
+                                    << QString();
+    QTest::newRow("gridLayout") << "QGridLayout"
+                                << "verticalLayout" << 0 << 6 << none << 2 << QSize() << QString() << QString();
+    QTest::newRow("listView") << "QListView"
+                              << "gridLayout" << 0 << -1 << none << -1 << QSize(900, 600) << QString() << QString();
+    QTest::newRow("horizontalLayout") << "QHBoxLayout"
+                                      << "gridLayout" << 2 << 6 << none << 5 << QSize() << QString() << QString();
+    QTest::newRow("lblLineQR") << "QLabel"
+                               << "horizontalLayout" << 0 << -1 << none << -1 << noMinimum << QString() << QString();
+    QTest::newRow("lblQQ") << "QLabel"
+                           << "horizontalLayout" << 1 << -1 << none << -1 << noMinimum << QString() << QString();
+    QTest::newRow("lblTel") << "QLabel"
+                            << "horizontalLayout" << 2 << -1 << none << -1 << noMinimum << QString() << QString();
+    QTest::newRow("lblWeChat") << "QLabel"
+                               << "horizontalLayout" << 3 << -1 << none << -1 << noMinimum << QString() << QString();
+    QTest::newRow("verticalLayout_2") << "QVBoxLayout"
+                                      << "horizontalLayout" << 4 << 6 << none << 2 << QSize() << QString() << QString();
+    QTest::newRow("pbnCopyLink") << "QPushButton"
+                                 << "verticalLayout_2" << 0 << -1 << none << -1 << QSize(0, 30) << styleSheet
+                                 << QStringLiteral("复制链接");
+    QTest::newRow("checkBox") << "QCheckBox"
+                              << "verticalLayout_2" << 1 << -1 << none << -1 << noMinimum << styleSheet
+                              << QStringLiteral("勾选不再弹窗");
 }
 
 void TestVideoDialog::widgetTree()
@@ -192,29 +201,29 @@ void TestVideoDialog::contactPanelHtml_data()
     QTest::addColumn<Qt::Alignment>("alignment");
 
     // The QQ link's markup puts 31 blanks before the picture.
-    QTest::newRow("lblQQ")
-        << QStringLiteral("<html><head/><body><p align='center'><a href='") + qqLink
-               + QStringLiteral("' style='text-decoration:none;'>") + QString(31, QLatin1Char(' '))
-               + QStringLiteral("<img src=':/src/QQonline.png' width=\"100\" height=\"100\"/>"
-                                "<span style=\"color:red;font-weight:bold;font-size:12px;\">"
-                                "<br />QQ: 3817264509<br />TEL: 4006271948</span></a></p></body></html>")
-        << (Qt::AlignLeft | Qt::AlignVCenter);
-    QTest::newRow("lblWeChat")
-        << QStringLiteral("<html> <head> <style> font{font-size:12px;color:red;}</style> </head> <body>"
-                          "<img src=\":/src/QR.png\" width=\"100\" height=\"100\"> <br/> "
-                          "<font>扫描二维码(Scan QR code)</font><br/><font>微信号(WeChat ID):darlomi520</font><br/> "
-                          "<font>Email: contact@example.com</font></body></html>")
-        << Qt::Alignment(Qt::AlignCenter);
-    QTest::newRow("lblTel")
-        << QStringLiteral("<html> <head> <style> font{text-align:center;font-size:12px;color:red;}</style> </head> <body>"
-                          "<img src=\":/src/tel.png\" width=\"140\" height=\"140\"><br/> "
-                          "<font>Facebook group: Darlomi(DLM)</font> </body></html>")
-        << Qt::Alignment(Qt::AlignCenter);
-    QTest::newRow("lblLineQR")
-        << QStringLiteral("<html> <head> <style> font{text-align:center;font-size:12px;color:red;}</style> </head> <body>"
-                          "<img src=\":/src/LINEQR.jpg\" width=\"120\" height=\"120\"> <br/> <br/> "
-                          "<font>LINE ID\uFF1AZadaravovirovez</font></body></html>")
-        << Qt::Alignment(Qt::AlignCenter);
+    QTest::newRow("lblQQ") << QStringLiteral("<html><head/><body><p align='center'><a href='") + qqLink
+                                  + QStringLiteral("' style='text-decoration:none;'>") + QString(31, QLatin1Char(' '))
+                                  + QStringLiteral(
+                                      "<img src=':/src/QQonline.png' width=\"100\" height=\"100\"/>"
+                                      "<span style=\"color:red;font-weight:bold;font-size:12px;\">"
+                                      "<br />QQ: 3817264509<br />TEL: 4006271948</span></a></p></body></html>")
+                           << (Qt::AlignLeft | Qt::AlignVCenter);
+    QTest::newRow("lblWeChat") << QStringLiteral(
+        "<html> <head> <style> font{font-size:12px;color:red;}</style> </head> <body>"
+        "<img src=\":/src/QR.png\" width=\"100\" height=\"100\"> <br/> "
+        "<font>扫描二维码(Scan QR code)</font><br/><font>微信号(WeChat ID):darlomi520</font><br/> "
+        "<font>Email: contact@example.com</font></body></html>")
+                               << Qt::Alignment(Qt::AlignCenter);
+    QTest::newRow("lblTel") << QStringLiteral(
+        "<html> <head> <style> font{text-align:center;font-size:12px;color:red;}</style> </head> <body>"
+        "<img src=\":/src/tel.png\" width=\"140\" height=\"140\"><br/> "
+        "<font>Facebook group: Darlomi(DLM)</font> </body></html>")
+                            << Qt::Alignment(Qt::AlignCenter);
+    QTest::newRow("lblLineQR") << QStringLiteral(
+        "<html> <head> <style> font{text-align:center;font-size:12px;color:red;}</style> </head> <body>"
+        "<img src=\":/src/LINEQR.jpg\" width=\"120\" height=\"120\"> <br/> <br/> "
+        "<font>LINE ID\uFF1AZadaravovirovez</font></body></html>")
+                               << Qt::Alignment(Qt::AlignCenter);
 }
 
 void TestVideoDialog::contactPanelHtml()
@@ -233,7 +242,7 @@ void TestVideoDialog::picturesAndLinks_data()
 {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<int>("side");
-    QTest::addColumn<bool>("opaque"); // transparent margins make the drawn part smaller
+    QTest::addColumn<bool>("opaque");  // transparent margins make the drawn part smaller
     QTest::addColumn<QStringList>("links");
 
     QTest::newRow("lblQQ") << ":/src/QQonline.png" << 100 << false << QStringList{qqLink};

@@ -3,8 +3,8 @@
 // switches reached the engine. Driven by tst_engine_process.
 //
 // Environment: PROBE_URL (page to show), PROBE_TITLE (the page's title, which
-// tells it has loaded; the probe then reports the address shown), PROBE_CLICK=1 (then click into the page), PROBE_HOLD=1
-// (then wait for a line on stdin before shutting down).
+// tells it has loaded; the probe then reports the address shown), PROBE_CLICK=1 (then click into the page),
+// PROBE_HOLD=1 (then wait for a line on stdin before shutting down).
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -118,9 +118,10 @@ void BrowserEngineTest::initTestCase()
     server_.setPage("/hello", titledPage("Hello"));
     server_.setPage("/missing", titledPage("Not here", "custom 404 body"), 404);
     server_.setPage("/opener", titledPage("Opener", "<a id='blank' href='/target' target='_blank'"
-                                                " style='position:fixed;inset:0'>new tab</a>"));
-    server_.setPage("/scheme", titledPage("Scheme", "<a href='tencent://AddContact/?uin=1' onclick='document.title=\"clicked\"'"
-                                                " style='position:fixed;inset:0'>qq</a>"));
+                                                    " style='position:fixed;inset:0'>new tab</a>"));
+    server_.setPage("/scheme",
+                    titledPage("Scheme", "<a href='tencent://AddContact/?uin=1' onclick='document.title=\"clicked\"'"
+                                         " style='position:fixed;inset:0'>qq</a>"));
     server_.setPage("/target", titledPage("Target"));
     server_.setHanging("/hang");
 }
@@ -178,8 +179,7 @@ void BrowserEngineTest::loadErrors_data()
 
     QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/").arg(TestServer::closedPort())
                                  << int(ERR_CONNECTION_REFUSED) << "ERR_CONNECTION_REFUSED";
-    QTest::newRow("unknown host") << "http://nowhere.invalid/" << int(ERR_NAME_NOT_RESOLVED)
-                                  << "ERR_NAME_NOT_RESOLVED";
+    QTest::newRow("unknown host") << "http://nowhere.invalid/" << int(ERR_NAME_NOT_RESOLVED) << "ERR_NAME_NOT_RESOLVED";
     QTest::newRow("page") << server_.url("/hello").toString() << 0 << QString();
     QTest::newRow("404 with body") << server_.url("/missing").toString() << 0 << QString();
 }
@@ -193,7 +193,8 @@ void BrowserEngineTest::loadErrors()
     QVERIFY(open(address));
     if (code == 0) {
         // The page's title shows that its load has ended.
-        QVERIFY(spinUntil([this] { return client_->titles.contains("Hello") || client_->titles.contains("Not here"); }));
+        QVERIFY(
+            spinUntil([this] { return client_->titles.contains("Hello") || client_->titles.contains("Not here"); }));
         QVERIFY(client_->errors.isEmpty());
         return;
     }
@@ -220,9 +221,9 @@ void BrowserEngineTest::stoppedLoadIsAborted()
 
 void BrowserEngineTest::popups_data()
 {
-    QTest::addColumn<QString>("script");     // run by the page, without the user
-    QTest::addColumn<bool>("click");         // then a real click on the link that fills the page
-    QTest::addColumn<int>("disposition");    // of the request; -1: none reaches the client
+    QTest::addColumn<QString>("script");   // run by the page, without the user
+    QTest::addColumn<bool>("click");       // then a real click on the link that fills the page
+    QTest::addColumn<int>("disposition");  // of the request; -1: none reaches the client
     QTest::addColumn<bool>("allow");
 
     const QString open = QStringLiteral("window.open('/target');");
@@ -234,8 +235,10 @@ void BrowserEngineTest::popups_data()
     QTest::newRow("window.open, allowed") << open << false << int(WOD_NEW_FOREGROUND_TAB) << true;
     QTest::newRow("target=_blank clicked, allowed") << QString() << true << int(WOD_NEW_FOREGROUND_TAB) << true;
     QTest::newRow("sized window.open, allowed") << sized << false << int(WOD_NEW_POPUP) << true;
-    QTest::newRow("target=_blank clicked by a script, cancelled") << blank << false << int(WOD_NEW_FOREGROUND_TAB) << false;
-    QTest::newRow("target=_blank clicked by a script, allowed") << blank << false << int(WOD_NEW_FOREGROUND_TAB) << true;
+    QTest::newRow("target=_blank clicked by a script, cancelled")
+        << blank << false << int(WOD_NEW_FOREGROUND_TAB) << false;
+    QTest::newRow("target=_blank clicked by a script, allowed")
+        << blank << false << int(WOD_NEW_FOREGROUND_TAB) << true;
     // A page may write the engine's pop-up report itself, for an address window.open() could not ask for.
     QTest::newRow("forged report of a local file")
         << QStringLiteral("console.debug('\\u2063pop-up request tab file:///etc/hostname');") << false << -1 << true;
@@ -375,9 +378,10 @@ void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy()
     QVERIFY(kill());
     QVERIFY2(waitForTitle("Page stopped"), "no message");
     const QString shown = QUrl::fromPercentEncoding(browser->GetMainFrame()->GetURL().ToString().c_str());
-    QVERIFY2(shown.contains(QStringLiteral("The page %1 stopped: %2.")
-                                .arg(server_.url("/hello?a=1").toString() + "&amp;b=2", reason)),
-             qPrintable(shown));
+    QVERIFY2(
+        shown.contains(
+            QStringLiteral("The page %1 stopped: %2.").arg(server_.url("/hello?a=1").toString() + "&amp;b=2", reason)),
+        qPrintable(shown));
     QCOMPARE(loads(), 2);
     QVERIFY(client_->errors.isEmpty());
 }

@@ -85,7 +85,7 @@ bool drainPostedTasks()
     return spinUntil([&ran] { return ran; });
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(cef_log_severity_t)
 
@@ -143,8 +143,7 @@ void EngineBasicsTest::stringRoundTrip_data()
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("ascii") << QByteArray("hello, world") << QString::fromUtf16(u"hello, world");
     QTest::newRow("cjk") << QByteArray("\xE4\xB8\xAD\xE6\x96\x87") << QString::fromUtf16(u"\u4E2D\u6587");
-    QTest::newRow("emoji outside the BMP") << QByteArray("a\xF0\x9F\x98\x80z")
-                                           << QString::fromUtf16(u"a\xD83D\xDE00z");
+    QTest::newRow("emoji outside the BMP") << QByteArray("a\xF0\x9F\x98\x80z") << QString::fromUtf16(u"a\xD83D\xDE00z");
     QTest::newRow("embedded nul") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
 }
 
@@ -226,9 +225,9 @@ void EngineBasicsTest::uriEncode_data()
     QTest::addColumn<QString>("encoded");
 
     const std::pair<const char *, const char *> specials[] = {
-        {"?", "%3F"}, {">", "%3E"}, {"=", "%3D"}, {"<", "%3C"}, {";", "%3B"}, {"+", "%2B"},  {"'", "%27"},
-        {"&", "%26"}, {"%", "%25"}, {"$", "%24"}, {"#", "%23"}, {"\"", "%22"}, {"!", "%21"}, {"[", "%5B"},
-        {"\\", "%5C"}, {"]", "%5D"}, {"^", "%5E"}, {"`", "%60"}, {"{", "%7B"}, {"|", "%7C"}, {"}", "%7D"},
+        {"?", "%3F"},  {">", "%3E"}, {"=", "%3D"}, {"<", "%3C"}, {";", "%3B"},  {"+", "%2B"}, {"'", "%27"},
+        {"&", "%26"},  {"%", "%25"}, {"$", "%24"}, {"#", "%23"}, {"\"", "%22"}, {"!", "%21"}, {"[", "%5B"},
+        {"\\", "%5C"}, {"]", "%5D"}, {"^", "%5E"}, {"`", "%60"}, {"{", "%7B"},  {"|", "%7C"}, {"}", "%7D"},
     };
     for (const auto &[special, escape] : specials) {
         for (const bool usePlus : {false, true})
@@ -239,8 +238,7 @@ void EngineBasicsTest::uriEncode_data()
     QTest::newRow("space") << "a b" << false << "a%20b";
     QTest::newRow("space with use_plus") << "a b" << true << "a+b";
     QTest::newRow("plus stays escaped with use_plus") << "a+b c" << true << "a%2Bb+c";
-    QTest::newRow("control characters") << QString::fromUtf16(u"\x01\t\n\r\x1F\x7F") << false
-                                        << "%01%09%0A%0D%1F%7F";
+    QTest::newRow("control characters") << QString::fromUtf16(u"\x01\t\n\r\x1F\x7F") << false << "%01%09%0A%0D%1F%7F";
     QTest::newRow("nul") << QString::fromUtf16(u"a\0b", 3) << false << "a%00b";
     QTest::newRow("two-byte utf-8") << QString::fromUtf16(u"\u00E9") << false << "%C3%A9";
     QTest::newRow("cjk") << QString::fromUtf16(u"\u4E2D") << false << "%E4%B8%AD";
@@ -352,8 +350,8 @@ void EngineBasicsTest::commandLine_data()
     QTest::addColumn<QStringList>("arguments");
 
     QTest::newRow("nothing") << QStringList() << "" << SwitchMap() << QStringList{"url"} << QStringList();
-    QTest::newRow("program only") << QStringList{"/usr/bin/app"} << "/usr/bin/app" << SwitchMap()
-                                  << QStringList{"url"} << QStringList();
+    QTest::newRow("program only") << QStringList{"/usr/bin/app"} << "/usr/bin/app" << SwitchMap() << QStringList{"url"}
+                                  << QStringList();
     QTest::newRow("forms of switches")
         << QStringList{"app", "--use-views", "--url=http://h/?a=b&c=d", "-single", "-k=v", "--empty="} << "app"
         << SwitchMap{{"use-views", ""}, {"url", "http://h/?a=b&c=d"}, {"single", ""}, {"k", "v"}, {"empty", ""}}
@@ -364,17 +362,16 @@ void EngineBasicsTest::commandLine_data()
     QTest::newRow("double dash ends switches")
         << QStringList{"app", "--a", "--", "--b=2", "-c", "--", "x"} << "app" << SwitchMap{{"a", ""}}
         << QStringList{"b", "c"} << QStringList{"--b=2", "-c", "--", "x"};
-    QTest::newRow("lone dash is an argument") << QStringList{"app", "-"} << "app" << SwitchMap()
-                                              << QStringList() << QStringList{"-"};
+    QTest::newRow("lone dash is an argument")
+        << QStringList{"app", "-"} << "app" << SwitchMap() << QStringList() << QStringList{"-"};
     QTest::newRow("later repeat wins") << QStringList{"app", "--a=1", "--a=2"} << "app" << SwitchMap{{"a", "2"}}
                                        << QStringList() << QStringList();
-    QTest::newRow("names keep their case") << QStringList{"app", "--Use-Views"} << "app"
-                                           << SwitchMap{{"Use-Views", ""}} << QStringList{"use-views"}
-                                           << QStringList();
+    QTest::newRow("names keep their case") << QStringList{"app", "--Use-Views"} << "app" << SwitchMap{{"Use-Views", ""}}
+                                           << QStringList{"use-views"} << QStringList();
     QTest::newRow("non-ascii") << QStringList{"app", QString::fromUtf16(u"--title=\u4E2D\u6587"),
                                               QString::fromUtf16(u"\u00E9")}
-                               << "app" << SwitchMap{{"title", QString::fromUtf16(u"\u4E2D\u6587")}}
-                               << QStringList() << QStringList{QString::fromUtf16(u"\u00E9")};
+                               << "app" << SwitchMap{{"title", QString::fromUtf16(u"\u4E2D\u6587")}} << QStringList()
+                               << QStringList{QString::fromUtf16(u"\u00E9")};
 }
 
 void EngineBasicsTest::commandLine()
@@ -426,7 +423,7 @@ void EngineBasicsTest::dcheckLogsFatalAndContinues()
 
     const int checkLine = __LINE__ + 1;
     DCHECK(value == 1);
-    ++value; // still reached: a failed check does not end the caller
+    ++value;  // still reached: a failed check does not end the caller
 
     QCOMPARE(value, 3);
     const std::vector<LogRecord> records = capture.records();
@@ -447,13 +444,11 @@ void EngineBasicsTest::printedRecord_data()
     const QByteArray record = "(42)] message\n";
     QTest::newRow("default prints info") << LOGSEVERITY_DEFAULT << int(LOGGING_INFO) << "[INFO:unit.cpp" + record;
     QTest::newRow("default hides verbose") << LOGSEVERITY_DEFAULT << int(LOGGING_VERBOSE) << QByteArray();
-    QTest::newRow("verbose prints verbose") << LOGSEVERITY_VERBOSE << int(LOGGING_VERBOSE)
-                                            << "[VERBOSE:unit.cpp" + record;
-    QTest::newRow("info prints warning") << LOGSEVERITY_INFO << int(LOGGING_WARNING)
-                                         << "[WARNING:unit.cpp" + record;
+    QTest::newRow("verbose prints verbose")
+        << LOGSEVERITY_VERBOSE << int(LOGGING_VERBOSE) << "[VERBOSE:unit.cpp" + record;
+    QTest::newRow("info prints warning") << LOGSEVERITY_INFO << int(LOGGING_WARNING) << "[WARNING:unit.cpp" + record;
     QTest::newRow("warning hides info") << LOGSEVERITY_WARNING << int(LOGGING_INFO) << QByteArray();
-    QTest::newRow("warning prints error") << LOGSEVERITY_WARNING << int(LOGGING_ERROR)
-                                          << "[ERROR:unit.cpp" + record;
+    QTest::newRow("warning prints error") << LOGSEVERITY_WARNING << int(LOGGING_ERROR) << "[ERROR:unit.cpp" + record;
     QTest::newRow("error hides warning") << LOGSEVERITY_ERROR << int(LOGGING_WARNING) << QByteArray();
     QTest::newRow("error prints fatal") << LOGSEVERITY_ERROR << int(LOGGING_FATAL) << "[FATAL:unit.cpp" + record;
     QTest::newRow("fatal hides error") << LOGSEVERITY_FATAL << int(LOGGING_ERROR) << QByteArray();

@@ -80,9 +80,11 @@ void EngineProcessTest::startFailsWhenEngineIsBrokenAndProcessGoesOn_data()
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("helper program missing") << "QTWEBENGINE_PROCESS_PATH" << "/nonexistent/QtWebEngineProcess";
+    QTest::newRow("helper program missing") << "QTWEBENGINE_PROCESS_PATH"
+                                            << "/nonexistent/QtWebEngineProcess";
     // A module of the same name first on the import path stands in for a broken installation.
-    QTest::newRow("engine's QML module broken") << "QML2_IMPORT_PATH" << "qml";
+    QTest::newRow("engine's QML module broken") << "QML2_IMPORT_PATH"
+                                                << "qml";
 }
 
 void EngineProcessTest::startFailsWhenEngineIsBrokenAndProcessGoesOn()

@@ -58,7 +58,7 @@ T *waitForShown(const std::function<bool(T *)> &matches = nullptr)
 bool isQuestion(QDialog *dialog)
 {
     return !qobject_cast<QFileDialog *>(dialog) && !qobject_cast<QColorDialog *>(dialog)
-        && !dialog->findChild<QProgressBar *>();
+           && !dialog->findChild<QProgressBar *>();
 }
 
 QDialog *waitForQuestion()
@@ -187,7 +187,8 @@ void PageRequestsTest::initTestCase()
     for (int i = 0; i < 300000; ++i)
         download_ += char(i * 7 % 251);
     server_.setPage("/file.bin", download_, 200, "application/octet-stream");
-    server_.setPage("/report", download_, 200, "application/octet-stream\r\nContent-Disposition: attachment; filename=\"report.pdf\"");
+    server_.setPage("/report", download_, 200,
+                    "application/octet-stream\r\nContent-Disposition: attachment; filename=\"report.pdf\"");
     server_.setPage("/archive.zip", download_, 200, "application/zip");
     server_.setStalled("/stalled.bin", download_.left(1000), download_.size(), "application/octet-stream");
     server_.setTruncated("/truncated.bin", download_.left(1000), download_.size(), "application/octet-stream");
@@ -235,9 +236,10 @@ void PageRequestsTest::scriptDialogs_data()
     QTest::newRow("confirm, OK") << "confirm(text)" << okCancel << QString() << QString() << true << "true";
     QTest::newRow("confirm, Cancel") << "confirm(text)" << okCancel << QString() << QString() << false << "false";
     QTest::newRow("prompt, default") << "prompt(text, 'sug')" << okCancel << "sug" << QString() << true << "\"sug\"";
-    QTest::newRow("prompt, typed") << "prompt(text, 'sug')" << okCancel << "sug" << "ä typed" << true
-                                   << "\"ä typed\"";
-    QTest::newRow("prompt, Cancel") << "prompt(text)" << okCancel << "" << "lost" << false << "null";
+    QTest::newRow("prompt, typed") << "prompt(text, 'sug')" << okCancel << "sug"
+                                   << "ä typed" << true << "\"ä typed\"";
+    QTest::newRow("prompt, Cancel") << "prompt(text)" << okCancel << ""
+                                    << "lost" << false << "null";
 }
 
 void PageRequestsTest::scriptDialogs()
@@ -304,10 +306,11 @@ void PageRequestsTest::pageShowingDialogsInALoopCanBeSilenced()
 void PageRequestsTest::pageTakesNoInputWhileItsDialogIsOpen()
 {
     // The chooser leaves the page running; the right strip notes the mouse buttons pressed on it.
-    server_.setPage("/counting", "<body style='margin:0'><input type=file style='width:50vw;height:100vh'>"
-                                 "<div style='position:fixed;right:0;top:0;width:50px;height:100vh'"
-                                 " onmousedown=\"pressed.push(event.button); document.title = 'buttons:' + pressed\"></div>"
-                                 "<script>const pressed = []; onload = () => document.title = 'ready'</script>");
+    server_.setPage("/counting",
+                    "<body style='margin:0'><input type=file style='width:50vw;height:100vh'>"
+                    "<div style='position:fixed;right:0;top:0;width:50px;height:100vh'"
+                    " onmousedown=\"pressed.push(event.button); document.title = 'buttons:' + pressed\"></div>"
+                    "<script>const pressed = []; onload = () => document.title = 'ready'</script>");
     CefRefPtr<CefBrowser> browser = open("/counting");
     QVERIFY(browser);
     QVERIFY(waitForTitle("ready"));
@@ -327,11 +330,11 @@ void PageRequestsTest::pageTakesNoInputWhileItsDialogIsOpen()
 void PageRequestsTest::contextMenu_data()
 {
     QTest::addColumn<QPoint>("at");
-    QTest::addColumn<QString>("prepare");     // script run before the click
-    QTest::addColumn<QStringList>("actions"); // shown, "-" marks a disabled one
+    QTest::addColumn<QString>("prepare");      // script run before the click
+    QTest::addColumn<QStringList>("actions");  // shown, "-" marks a disabled one
     QTest::addColumn<QString>("chosen");
-    QTest::addColumn<QString>("clipboard");   // the text it copies; "image" for a picture
-    QTest::addColumn<QString>("title");       // what the page shows afterwards
+    QTest::addColumn<QString>("clipboard");  // the text it copies; "image" for a picture
+    QTest::addColumn<QString>("title");      // what the page shows afterwards
 
     QTest::newRow("page") << QPoint(600, 500) << QString() << QStringList{"-Back", "-Forward", "Reload"} << "Reload"
                           << QString() << "loaded:2";
@@ -340,16 +343,18 @@ void PageRequestsTest::contextMenu_data()
         << "Back" << QString() << "popped";
     QTest::newRow("link") << QPoint(50, 25) << QString() << QStringList{"Copy link address"} << "Copy link address"
                           << server_.url("/target").toString() << QString();
-    QTest::newRow("image") << QPoint(50, 125) << QString() << QStringList{"Copy image"} << "Copy image" << "image"
-                           << QString();
+    QTest::newRow("image") << QPoint(50, 125) << QString() << QStringList{"Copy image"} << "Copy image"
+                           << "image" << QString();
     QTest::newRow("text field") << QPoint(90, 242) << "field.focus(); field.setSelectionRange(9, 9)"
                                 << QStringList{"-Cut", "-Copy", "Paste", "Select all"} << "Paste" << QString()
                                 << "typed:some text, pasted";
     QTest::newRow("selected text field") << QPoint(20, 210) << "field.select()"
                                          << QStringList{"Cut", "Copy", "Paste", "Select all"} << "Cut"
-                                         << "some text" << "typed:";
+                                         << "some text"
+                                         << "typed:";
     QTest::newRow("selection") << QPoint(20, 310) << "getSelection().selectAllChildren(words)" << QStringList{"Copy"}
-                               << "Copy" << "selected words" << QString();
+                               << "Copy"
+                               << "selected words" << QString();
 }
 
 void PageRequestsTest::contextMenu()
@@ -383,7 +388,8 @@ void PageRequestsTest::contextMenu()
     QVERIFY(menu);
     QCOMPARE(menu->parentWidget(), host_);
     const QPoint clicked = engine::BrowserImpl::from(browser)->view()->mapToGlobal(at);
-    QVERIFY2((menu->pos() - clicked).manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(menu->x()).arg(menu->y())));
+    QVERIFY2((menu->pos() - clicked).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(menu->x()).arg(menu->y())));
     QStringList shownActions;
     QAction *chosenAction = nullptr;
     for (QAction *action : menu->actions()) {
@@ -412,22 +418,27 @@ void PageRequestsTest::contextMenu()
 
 void PageRequestsTest::fileChooser_data()
 {
-    QTest::addColumn<QString>("input");       // the input's attributes
-    QTest::addColumn<QString>("title");       // the chooser's
+    QTest::addColumn<QString>("input");  // the input's attributes
+    QTest::addColumn<QString>("title");  // the chooser's
     QTest::addColumn<QStringList>("filters");
-    QTest::addColumn<QString>("typed");       // into the chooser's name field, in the scratch folder
+    QTest::addColumn<QString>("typed");  // into the chooser's name field, in the scratch folder
     QTest::addColumn<QString>("received");
 
     const QStringList allFiles{"All files (*)"};
-    QTest::newRow("one file") << "accept='.txt'" << "Open file"
-                              << QStringList{"Accepted files (*.txt)", "All files (*)"} << "a.txt" << "a.txt";
-    QTest::newRow("several files") << "multiple accept='image/png,.txt'" << "Open files"
-                                   << QStringList{"Accepted files (*.png *.txt)", "All files (*)"}
-                                   << "\"b.png\" \"a.txt\"" << "a.txt,b.png";
-    QTest::newRow("type family") << "accept='image/*'" << "Open file" << QStringList() << "b.png" << "b.png";
+    QTest::newRow("one file") << "accept='.txt'"
+                              << "Open file" << QStringList{"Accepted files (*.txt)", "All files (*)"} << "a.txt"
+                              << "a.txt";
+    QTest::newRow("several files") << "multiple accept='image/png,.txt'"
+                                   << "Open files" << QStringList{"Accepted files (*.png *.txt)", "All files (*)"}
+                                   << "\"b.png\" \"a.txt\""
+                                   << "a.txt,b.png";
+    QTest::newRow("type family") << "accept='image/*'"
+                                 << "Open file" << QStringList() << "b.png"
+                                 << "b.png";
     // The engine adds an entry "<folder>/." for each folder inside (a limit of
     // the engine's, left out here).
-    QTest::newRow("folder") << "webkitdirectory" << "Select a folder to upload" << QStringList() << "folder"
+    QTest::newRow("folder") << "webkitdirectory"
+                            << "Select a folder to upload" << QStringList() << "folder"
                             << "folder/c.txt,folder/deeper/d.txt";
     QTest::newRow("cancelled") << QString() << "Open file" << QStringList() << QString() << QString();
 }
@@ -447,12 +458,14 @@ void PageRequestsTest::fileChooser()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(name);
     }
-    server_.setPage("/file", QStringLiteral("<body style='margin:0'><input type=file %1 style='display:block;width:100vw;height:100vh'"
-                                            " onchange=\"document.title = 'files:' + [...files].map(f => (f.webkitRelativePath || f.name)"
-                                            " + '=' + f.size).filter(f => !f.includes('/.=')).sort()\">"
-                                            "<script>onload = () => document.title = 'ready'</script>")
-                              .arg(input)
-                              .toUtf8());
+    server_.setPage(
+        "/file",
+        QStringLiteral("<body style='margin:0'><input type=file %1 style='display:block;width:100vw;height:100vh'"
+                       " onchange=\"document.title = 'files:' + [...files].map(f => (f.webkitRelativePath || f.name)"
+                       " + '=' + f.size).filter(f => !f.includes('/.=')).sort()\">"
+                       "<script>onload = () => document.title = 'ready'</script>")
+            .arg(input)
+            .toUtf8());
     CefRefPtr<CefBrowser> browser = open("/file");
     QVERIFY(browser);
     QVERIFY(waitForTitle("ready"));
@@ -491,9 +504,11 @@ void PageRequestsTest::fileChooser()
 
 void PageRequestsTest::colourChooser()
 {
-    server_.setPage("/colour", "<body style='margin:0'><input type=color value='#102030' style='display:block;width:100vw;height:100vh'"
-                               " onchange=\"document.title = 'colour:' + value\">"
-                               "<script>onload = () => document.title = 'ready'</script>");
+    server_.setPage(
+        "/colour",
+        "<body style='margin:0'><input type=color value='#102030' style='display:block;width:100vw;height:100vh'"
+        " onchange=\"document.title = 'colour:' + value\">"
+        "<script>onload = () => document.title = 'ready'</script>");
     CefRefPtr<CefBrowser> browser = open("/colour");
     QVERIFY(browser);
     QVERIFY(waitForTitle("ready"));
@@ -509,7 +524,7 @@ void PageRequestsTest::colourChooser()
 
 void PageRequestsTest::signIn_data()
 {
-    QTest::addColumn<QStringList>("attempts"); // one a dialog: the right password, a wrong one, or Cancel
+    QTest::addColumn<QStringList>("attempts");  // one a dialog: the right password, a wrong one, or Cancel
     QTest::addColumn<QString>("title");
 
     QTest::newRow("right password") << QStringList{"right"} << "Secret";
@@ -557,14 +572,15 @@ void PageRequestsTest::signIn()
 
 void PageRequestsTest::permissionsAreDeniedAtOnce_data()
 {
-    QTest::addColumn<QString>("request"); // a promise for what the page got
+    QTest::addColumn<QString>("request");  // a promise for what the page got
     QTest::addColumn<QString>("answer");
 
     const QString media = QStringLiteral("navigator.mediaDevices.%1.then(() => 'granted', e => e.name)");
     QTest::newRow("geolocation") << "new Promise(done => navigator.geolocation.getCurrentPosition("
                                     "() => done('granted'), e => done('error ' + e.code)))"
                                  << "error 1";
-    QTest::newRow("notifications") << "Notification.requestPermission()" << "denied";
+    QTest::newRow("notifications") << "Notification.requestPermission()"
+                                   << "denied";
     // Without capture devices the engine answers before it asks (the program's
     // end-to-end test gives it fake devices).
     QTest::newRow("camera") << media.arg("getUserMedia({video: true})") << "NotFoundError";
@@ -583,10 +599,12 @@ void PageRequestsTest::permissionsAreDeniedAtOnce()
 
     // Asked from a click, for the requests that need the user's gesture.
     const QString path = QStringLiteral("/permission/%1").arg(qHash(QString(QTest::currentDataTag())));
-    server_.setPage(path, QStringLiteral("<body style='margin:0;height:100vh' onclick=\"%1.then(got => document.title = 'got ' + got)\">"
-                                         "<script>onload = () => document.title = 'ready'</script>")
-                              .arg(request)
-                              .toUtf8());
+    server_.setPage(
+        path,
+        QStringLiteral("<body style='margin:0;height:100vh' onclick=\"%1.then(got => document.title = 'got ' + got)\">"
+                       "<script>onload = () => document.title = 'ready'</script>")
+            .arg(request)
+            .toUtf8());
     CefRefPtr<CefBrowser> browser = open(path);
     QVERIFY(browser);
     QVERIFY(waitForTitle("ready"));
@@ -597,13 +615,12 @@ void PageRequestsTest::permissionsAreDeniedAtOnce()
 
 void PageRequestsTest::fullScreen_data()
 {
-    QTest::addColumn<QString>("ending"); // "Escape": the key; "close": a close request; otherwise the page's script
+    QTest::addColumn<QString>("ending");  // "Escape": the key; "close": a close request; otherwise the page's script
 
     QTest::newRow("Esc") << "Escape";
     QTest::newRow("a close request closes the program's window") << "close";
     QTest::newRow("the page's exitFullscreen()") << "document.exitFullscreen()";
-    QTest::newRow("the page's own video controls go")
-        << "document.querySelector('div').remove()";
+    QTest::newRow("the page's own video controls go") << "document.querySelector('div').remove()";
     QTest::newRow("the page asks a question") << "setTimeout(() => alert('?'))";
 }
 
@@ -661,7 +678,7 @@ void PageRequestsTest::fullScreen()
 
 void PageRequestsTest::windowClose_data()
 {
-    QTest::addColumn<bool>("keepOpen"); // what DoClose answers
+    QTest::addColumn<bool>("keepOpen");  // what DoClose answers
     QTest::newRow("DoClose lets it close") << false;
     QTest::newRow("DoClose keeps it open") << true;
 }
@@ -696,24 +713,33 @@ void PageRequestsTest::windowClose()
 
 void PageRequestsTest::downloads_data()
 {
-    QTest::addColumn<QString>("start");     // the page's script
-    QTest::addColumn<QString>("name");      // suggested
-    QTest::addColumn<QString>("saveAs");    // empty: Cancel in the save dialog
-    QTest::addColumn<QString>("end");       // what the download's window says at the end
+    QTest::addColumn<QString>("start");   // the page's script
+    QTest::addColumn<QString>("name");    // suggested
+    QTest::addColumn<QString>("saveAs");  // empty: Cancel in the save dialog
+    QTest::addColumn<QString>("end");     // what the download's window says at the end
 
     const QString saved = QStringLiteral("Saved as ");
-    QTest::newRow("link with download") << "a = document.createElement('a'); a.href = '/file.bin'; a.download = 'data.bin'; a.click()"
-                                        << "data.bin" << "saved.bin" << saved;
-    QTest::newRow("attachment") << "location.href = '/report'" << "report.pdf" << "report.pdf" << saved;
-    QTest::newRow("address the engine cannot show") << "location.href = '/archive.zip'" << "archive.zip"
-                                                     << "archive.zip" << saved;
-    QTest::newRow("cancelled in the save dialog") << "location.href = '/archive.zip'" << "archive.zip" << QString()
-                                                   << QString();
+    QTest::newRow("link with download")
+        << "a = document.createElement('a'); a.href = '/file.bin'; a.download = 'data.bin'; a.click()"
+        << "data.bin"
+        << "saved.bin" << saved;
+    QTest::newRow("attachment") << "location.href = '/report'"
+                                << "report.pdf"
+                                << "report.pdf" << saved;
+    QTest::newRow("address the engine cannot show") << "location.href = '/archive.zip'"
+                                                    << "archive.zip"
+                                                    << "archive.zip" << saved;
+    QTest::newRow("cancelled in the save dialog") << "location.href = '/archive.zip'"
+                                                  << "archive.zip" << QString() << QString();
     // Cancelled with the window's button.
-    QTest::newRow("cancelled while it runs") << "location.href = '/stalled.bin'" << "stalled.bin" << "stalled.bin"
+    QTest::newRow("cancelled while it runs") << "location.href = '/stalled.bin'"
+                                             << "stalled.bin"
+                                             << "stalled.bin"
                                              << "The download was cancelled.";
-    QTest::newRow("the server breaks off") << "location.href = '/truncated.bin'" << "truncated.bin"
-                                           << "truncated.bin" << "The download failed: ";
+    QTest::newRow("the server breaks off") << "location.href = '/truncated.bin'"
+                                           << "truncated.bin"
+                                           << "truncated.bin"
+                                           << "The download failed: ";
 }
 
 void PageRequestsTest::downloads()
@@ -765,7 +791,8 @@ void PageRequestsTest::downloads()
     } else {
         if (saveAs == QLatin1String("stalled.bin")) {
             const QLocale locale;
-            const QString progress = locale.formattedDataSize(1000) + " of " + locale.formattedDataSize(download_.size());
+            const QString progress =
+                locale.formattedDataSize(1000) + " of " + locale.formattedDataSize(download_.size());
             QVERIFY2(spinUntil([&] { return labelTexts(window).contains(progress); }), qPrintable(labelTexts(window)));
             QCOMPARE(button->text(), QStringLiteral("Cancel"));
             button->click();
@@ -805,10 +832,11 @@ void PageRequestsTest::printsToChosenPdf()
 void PageRequestsTest::dialogsGoWithTheBrowser_data()
 {
     QTest::addColumn<QString>("page");
-    QTest::addColumn<QPoint>("click"); // a null point: none
+    QTest::addColumn<QPoint>("click");  // a null point: none
     QTest::addColumn<int>("button");
 
-    const QString fill = QStringLiteral("<body style='margin:0'><input %1 style='display:block;width:100vw;height:100vh'>");
+    const QString fill =
+        QStringLiteral("<body style='margin:0'><input %1 style='display:block;width:100vw;height:100vh'>");
     QTest::newRow("alert") << "<script>alert('open')</script>" << QPoint() << 1;
     QTest::newRow("prompt") << "<script>prompt('open')</script>" << QPoint() << 1;
     QTest::newRow("context menu") << "<p style='height:100vh'>" << QPoint(100, 100) << 3;
@@ -825,7 +853,8 @@ void PageRequestsTest::dialogsGoWithTheBrowser()
     QFETCH(int, button);
 
     const QString path = QStringLiteral("/open/%1").arg(qHash(QString(QTest::currentDataTag())));
-    server_.setPage(path, page.toUtf8() + "<script>onload = () => requestAnimationFrame(() => document.title = 'drawn')</script>");
+    server_.setPage(
+        path, page.toUtf8() + "<script>onload = () => requestAnimationFrame(() => document.title = 'drawn')</script>");
     CefRefPtr<CefBrowser> browser = open(path);
     QVERIFY(browser);
     if (!click.isNull()) {

@@ -11,8 +11,7 @@
 
 // The pictures compiled in from resources/resources.qrc, found by path only,
 // as the dialog finds them.
-class TestResources : public QObject
-{
+class TestResources : public QObject {
     Q_OBJECT
 
 private slots:
@@ -32,9 +31,8 @@ private:
 const QStringList &TestResources::paths()
 {
     static const QStringList all = {
-        QStringLiteral(":/src/ico64.png"),   QStringLiteral(":/src/QQonline.png"),
-        QStringLiteral(":/src/QR.png"),      QStringLiteral(":/src/tel.png"),
-        QStringLiteral(":/src/LINEQR.jpg"),  QStringLiteral(":/src/ico50.png"),
+        QStringLiteral(":/src/ico64.png"), QStringLiteral(":/src/QQonline.png"), QStringLiteral(":/src/QR.png"),
+        QStringLiteral(":/src/tel.png"),   QStringLiteral(":/src/LINEQR.jpg"),   QStringLiteral(":/src/ico50.png"),
     };
     return all;
 }

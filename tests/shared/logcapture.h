@@ -22,11 +22,10 @@ class LogCapture {
 public:
     LogCapture()
         : previous_(CefSetLogSink([this](const char *file, int line, int severity, const std::string &message) {
-              const std::lock_guard<std::mutex> lock(mutex_);
-              records_.push_back({file, line, severity, message});
-          }))
-    {
-    }
+            const std::lock_guard<std::mutex> lock(mutex_);
+            records_.push_back({file, line, severity, message});
+        }))
+    {}
     ~LogCapture() { CefSetLogSink(previous_); }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;

@@ -4,12 +4,13 @@
 #include <QFile>
 
 MarkingPrefix::MarkingPrefix(const QString &folder)
-    : script_(QDir(folder).filePath(QStringLiteral("prefix.sh"))), mark_(QDir(folder).filePath(QStringLiteral("prefix-ran")))
+    : script_(QDir(folder).filePath(QStringLiteral("prefix.sh")))
+    , mark_(QDir(folder).filePath(QStringLiteral("prefix-ran")))
 {
     QFile script(script_);
     valid_ = script.open(QIODevice::WriteOnly)
-        && script.write("#!/bin/sh\ntouch '" + QFile::encodeName(mark_) + "'\nexec \"$@\"\n") > 0
-        && script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+             && script.write("#!/bin/sh\ntouch '" + QFile::encodeName(mark_) + "'\nexec \"$@\"\n") > 0
+             && script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
 }
 
 QString MarkingPrefix::engineSwitch() const

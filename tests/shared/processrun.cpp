@@ -4,8 +4,8 @@
 
 #include "spin.h"
 
-ProcessRun ProcessRun::of(const QString &program, const QStringList &arguments,
-                          const QProcessEnvironment &environment, int timeoutMs)
+ProcessRun ProcessRun::of(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+                          int timeoutMs)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -43,8 +43,9 @@ QByteArray ProcessRun::problem() const
     if (ok())
         return QByteArray();
     const QByteArray what = !finished ? QByteArray("it did not finish")
-        : exitStatus != QProcess::NormalExit ? QByteArray("it crashed")
-                                             : "it failed with exit code " + QByteArray::number(exitCode);
+                            : exitStatus != QProcess::NormalExit
+                                ? QByteArray("it crashed")
+                                : "it failed with exit code " + QByteArray::number(exitCode);
     return what + "; it wrote:\n" + output + errors;
 }
 
@@ -66,9 +67,9 @@ void ProcessRun::verify(const QMap<QString, QString> &expected) const
 {
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QString got = value(it.key());
-        const QString message = QStringLiteral("%1: %2, expected %3\noutput:\n%4")
-                                    .arg(it.key(), got.isNull() ? QStringLiteral("<missing>") : got, it.value(),
-                                         QString::fromUtf8(output));
+        const QString message =
+            QStringLiteral("%1: %2, expected %3\noutput:\n%4")
+                .arg(it.key(), got.isNull() ? QStringLiteral("<missing>") : got, it.value(), QString::fromUtf8(output));
         QVERIFY2(got == it.value(), qPrintable(message));
     }
 }

@@ -26,8 +26,8 @@ inline bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 10
 
 // Compares once actual equals expected or timeoutMs has passed, whichever comes
 // first: what QTRY_COMPARE_WITH_TIMEOUT does, waiting as spinUntil does.
-#define SPIN_COMPARE(actual, expected, timeoutMs)                               \
-    do {                                                                        \
-        spinUntil([&] { return (actual) == (expected); }, timeoutMs);          \
-        QCOMPARE(actual, expected);                                             \
+#define SPIN_COMPARE(actual, expected, timeoutMs)                     \
+    do {                                                              \
+        spinUntil([&] { return (actual) == (expected); }, timeoutMs); \
+        QCOMPARE(actual, expected);                                   \
     } while (false)

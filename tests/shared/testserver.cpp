@@ -155,7 +155,7 @@ void TestServer::onReadyRead(QTcpSocket *socket)
 QByteArray TestServer::head(int status, const QByteArray &fields, qint64 length)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + " X\r\n" + fields + "\r\nContent-Length: "
-        + QByteArray::number(length) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+           + QByteArray::number(length) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
 }
 
 QByteArray titledPage(const QByteArray &title, const QByteArray &body)
