@@ -20,6 +20,7 @@ from pathlib import Path
 
 import pages
 import procs
+from common import serve_in_background, summary
 from xwindows import Screen
 
 START_LIMIT = 30.0  # s until the window is mapped and the page loaded
@@ -76,10 +77,7 @@ def start_server(site, reports):
         def log_message(self, *_):
             pass
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+    return serve_in_background(Handler)
 
 
 class Program:
@@ -267,11 +265,6 @@ TARGETS = {
 
 ROW = "%-38s | %-21s | %-21s | %-21s | %-7s | %-7s | %s"
 
-
-def summary(values, fmt):
-    if not values:
-        return "-"
-    return (fmt + " [" + fmt + "-" + fmt + "]") % (statistics.median(values), min(values), max(values))
 
 
 def ratio(ours, theirs):

@@ -13,7 +13,6 @@ import os
 import shutil
 import signal
 import socket
-import statistics
 import subprocess
 import threading
 import time
@@ -21,6 +20,7 @@ import urllib.request
 from pathlib import Path
 
 import procs
+from common import serve_in_background, summary
 
 SETTLE_LIMIT = 60.0  # s from the flood's start until the last target's title shows
 IDLE_SECONDS = 5
@@ -69,10 +69,7 @@ class Site:
             def log_message(self, *_):
                 pass
 
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        server.daemon_threads = True
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        return server
+        return serve_in_background(Handler)
 
 
 def free_port():
@@ -140,11 +137,6 @@ def run_once(program, address, title, started_key, site, run_dir):
                 pass
         process.wait()
 
-
-def summary(values, fmt):
-    if not values:
-        return "-"
-    return (fmt + " [" + fmt + "-" + fmt + "]") % (statistics.median(values), min(values), max(values))
 
 
 def main():
