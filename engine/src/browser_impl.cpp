@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "cef_task.h"
+#include "first_paint.h"
 #include "host_window.h"
 #include "own_window.h"
 #include "page_host.h"
@@ -179,6 +180,21 @@ void BrowserImpl::announce()
         return;
     if (CefRefPtr<CefLifeSpanHandler> handler = client_->GetLifeSpanHandler())
         handler->OnAfterCreated(this);
+}
+
+void BrowserImpl::open(const CefWindowInfo &windowInfo, const CefString &url)
+{
+    createView();
+    if (!view_) {
+        UnavailableNotice::show(windowInfo, toQString(url), QStringLiteral("its page view cannot be made"));
+    } else if (windowInfo.parent_window && (windowInfo.style & WS_CHILD)) {
+        placeAsChild(windowInfo.parent_window, QRect(windowInfo.x, windowInfo.y, windowInfo.width, windowInfo.height),
+                     windowInfo.style & WS_VISIBLE);
+    } else {
+        placeAsPopup(windowInfo);
+    }
+    announce();
+    LoadURL(url);
 }
 
 void BrowserImpl::closeNow()
@@ -375,20 +391,13 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo &windowInfo, CefRefPtr<Ce
         engine::UnavailableNotice::show(windowInfo, engine::toQString(url), engine::Runtime::failure());
         return false;
     }
-    CefPostTask(TID_UI, CefCreateClosureTask([browser, windowInfo, url] {
-                    browser->createView();
-                    if (!browser->view()) {
-                        engine::UnavailableNotice::show(windowInfo, engine::toQString(url),
-                                                        QStringLiteral("its page view cannot be made"));
-                    } else if (windowInfo.parent_window && (windowInfo.style & WS_CHILD)) {
-                        browser->placeAsChild(windowInfo.parent_window,
-                                              QRect(windowInfo.x, windowInfo.y, windowInfo.width, windowInfo.height),
-                                              windowInfo.style & WS_VISIBLE);
-                    } else {
-                        browser->placeAsPopup(windowInfo);
-                    }
-                    browser->announce();
-                    browser->LoadURL(url);
+    // A child's page goes into the program's window once that has been drawn
+    // (asked from the event loop, by when the program has shown its window):
+    // the web engine starts with the first page and keeps the GUI thread busy.
+    const bool child = windowInfo.parent_window && (windowInfo.style & WS_CHILD);
+    CefPostTask(TID_UI, CefCreateClosureTask([browser, windowInfo, url, child] {
+                    engine::afterFirstPaint(child ? ownWindow(windowInfo.parent_window) : nullptr,
+                                            [browser, windowInfo, url] { browser->open(windowInfo, url); });
                 }));
     return true;
 }

@@ -54,6 +54,10 @@ public:
     void placeIn(QWindow *window);
     // Tells the client the browser exists.
     void announce();
+    // What CreateBrowser asked for: the page view, placed as the window
+    // information says (or a notice there when it cannot be made), announced,
+    // loading url.
+    void open(const CefWindowInfo &windowInfo, const CefString &url);
     // Closes at once, whatever the client says (engine shutdown).
     void closeNow();
     // The page called window.close(): the client's DoClose decides; a no lets the

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -56,9 +57,9 @@ const QUrl kPageView(QStringLiteral("qrc:/engine/BrowserView.qml"));
 
 // The web engine must be set up before the application object exists, and
 // Qt Quick must not write its QML and shader caches under the home directory.
-// The variables set here are read while the application object is made (the
+// The variables set here are read at the toolkit's first use of OpenGL (the
 // OpenGL choice) and at the QML engine's first compile (the cache switch);
-// the engine takes the user's environment back once it has started.
+// the user's environment is back once the runtime has started.
 void prepareBeforeApplication()
 {
     UserEnvironment::remember();
@@ -133,7 +134,11 @@ bool Runtime::start(const CefSettings &settings)
         return false;
     cef_set_log_min_severity(settings.log_severity);
     const bool started = launch(settings);
-    // Whatever was to read the variables set for the engine has read them now.
+    // The toolkit makes its OpenGL choice on first use, which may be the first
+    // window the program makes: made now, while the variable set for it is there.
+    QOpenGLContext::supportsThreadedOpenGL();
+    // The variables set for the toolkit have been read; the engine's own are
+    // set again for the time it takes to start (startEngine).
     UserEnvironment::restore();
     if (!started) {
         const QByteArray message = "The web engine is not available: " + g_failure.toUtf8();
@@ -149,7 +154,7 @@ bool Runtime::launch(const CefSettings &settings)
         return false;
     if (settings.log_severity == LOGSEVERITY_DISABLE)
         QLoggingCategory::setFilterRules(QStringLiteral("js=false\nqt.webengine*=false"));
-    auto *runtime = new Runtime;
+    auto *runtime = new Runtime(settings);
     // Compiled before the engine starts, so that a broken installation of the
     // engine's QML module is found here and not by every page view.
     QQmlComponent pageView(runtime->qml_, kPageView);
@@ -160,18 +165,6 @@ bool Runtime::launch(const CefSettings &settings)
         delete runtime;
         return false;
     }
-    UserEnvironment::setForEngine("QTWEBENGINE_CHROMIUM_FLAGS", engineSwitches(settings));
-    runtime->startEngine(settings);
-    // The first task once the program's start-up code has run: the page the
-    // program asks for first loads meanwhile.
-    CefPostTask(TID_UI, CefCreateClosureTask([] {
-                    if (Runtime *running = Runtime::instance()) {
-                        QQuickView *view = running->createPageView();
-                        if (view)
-                            CertificateStore::openInMemory(view);
-                        delete view;
-                    }
-                }));
     g_runtime = runtime;
     g_state = State::Running;
     return true;
@@ -194,16 +187,22 @@ void Runtime::releaseEngineWindow(QWindow *window)
         g_runtime->releasedEngineWindows_ << window;
 }
 
-Runtime::Runtime()
+Runtime::Runtime(const CefSettings &settings) : settings_(settings)
 {
     initEngineResources();
     qml_ = new QQmlEngine(this);
 }
 
-void Runtime::startEngine(const CefSettings &settings)
+// The web engine itself (its profile, and with it its helper processes) starts
+// with the first page view, not with the runtime: that keeps the GUI thread
+// busy for tens of milliseconds, which the program's window does not wait for.
+void Runtime::startEngine()
 {
+    if (profile_)
+        return;
+    UserEnvironment::setForEngine("QTWEBENGINE_CHROMIUM_FLAGS", engineSwitches(settings_));
     profile_ = new QQuickWebEngineProfile(this);
-    const CefString cachePath = settings.cache_path.empty() ? settings.root_cache_path : settings.cache_path;
+    const CefString cachePath = settings_.cache_path.empty() ? settings_.root_cache_path : settings_.cache_path;
     if (!cachePath.empty()) {
         const QString path = QString::fromStdString(cachePath.ToString());
         profile_->setStorageName(QStringLiteral("Default"));
@@ -213,6 +212,13 @@ void Runtime::startEngine(const CefSettings &settings)
     }
     new Downloads(profile_, this);
     qml_->rootContext()->setContextProperty(QStringLiteral("engineProfile"), profile_);
+    UserEnvironment::restore();
+    // Before any page loads: while the store opens, HOME names nothing, and a
+    // page's download would be offered a folder under it.
+    QQuickView *view = createPageView();
+    if (view)
+        CertificateStore::openInMemory(view);
+    delete view;
 }
 
 Runtime::~Runtime()
@@ -250,6 +256,7 @@ void Runtime::waitForEngineWindows()
 
 QQuickView *Runtime::createPageView()
 {
+    startEngine();
     auto *view = new QQuickView(qml_, nullptr);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(kPageView);

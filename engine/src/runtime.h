@@ -34,7 +34,7 @@ public:
     // of the view that is about to go, hidden; the engine deletes it itself.
     static void releaseEngineWindow(QWindow *window);
 
-    // A new, hidden page view for one browser.
+    // A new, hidden page view for one browser. The first one starts the web engine.
     QQuickView *createPageView();
 
     void add(BrowserImpl *browser);
@@ -43,13 +43,14 @@ public:
     void remove(WindowImpl *window);
 
 private:
-    Runtime();
+    explicit Runtime(const CefSettings &settings);
     ~Runtime() override;
 
     static bool launch(const CefSettings &settings);
-    void startEngine(const CefSettings &settings);
+    void startEngine();
     void waitForEngineWindows();
 
+    const CefSettings settings_;
     QQuickWebEngineProfile *profile_ = nullptr;
     QQmlEngine *qml_ = nullptr;
     std::vector<CefRefPtr<BrowserImpl>> browsers_;
