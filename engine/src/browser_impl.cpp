@@ -184,6 +184,9 @@ void BrowserImpl::announce()
 
 void BrowserImpl::open(const CefWindowInfo &windowInfo, const CefString &url)
 {
+    // Closed, or the engine shut down, while it waited for the window's first paint.
+    if (closeState_ == CloseState::Closed || !Runtime::instance())
+        return;
     createView();
     if (!view_) {
         UnavailableNotice::show(windowInfo, toQString(url), QStringLiteral("its page view cannot be made"));

@@ -4,9 +4,12 @@
 //
 // Environment: PROBE_URL (page to show), PROBE_TITLE (the page's title, which
 // tells it has loaded; the probe then reports the address shown), PROBE_CLICK=1 (then click into the page),
-// PROBE_HOLD=1 (then wait for a line on stdin before shutting down).
+// PROBE_HOLD=1 (then wait for a line on stdin before shutting down). It also
+// tells how many processes the engine had started when the host window was
+// first drawn.
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -16,6 +19,7 @@
 #include "cef_app.h"
 #include "cef_browser.h"
 #include "probe.h"
+#include "processes.h"
 #include "recordingclient.h"
 #include "startengine.h"
 
@@ -39,6 +43,30 @@ public:
     }
 };
 
+// Processes this one has started.
+int startedProcesses()
+{
+    int count = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+        count += parentOf(entry.toLongLong()) == QCoreApplication::applicationPid();
+    return count;
+}
+
+// Reports, at the window's first paint, how many processes the engine has started.
+class FirstPaintReporter : public QObject {
+public:
+    explicit FirstPaintReporter(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            report("helpers_at_first_paint", QString::number(startedProcesses()));
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -49,6 +77,7 @@ int main(int argc, char *argv[])
 
     QWidget host;
     host.resize(400, 300);
+    new FirstPaintReporter(&host);
     host.show();
     CefRefPtr<ProbeClient> client(new ProbeClient);
     bool clicked = false;

@@ -36,6 +36,7 @@ class EngineProcessTest : public QObject {
 private slots:
     void initTestCase();
     void shutdownAfterClickClosesBrowserAndExitsCleanly();
+    void windowIsDrawnBeforeTheEngineStarts();
     void startFailsWhenEngineIsBrokenAndProcessGoesOn_data();
     void startFailsWhenEngineIsBrokenAndProcessGoesOn();
     void pageAddressIsNeverAnEngineSwitch();
@@ -73,6 +74,15 @@ void EngineProcessTest::shutdownAfterClickClosesBrowserAndExitsCleanly()
     QVERIFY2(lines.indexOf("beforeclose") > lines.indexOf("clicked"), qPrintable(lines.join('|')));
     QVERIFY2(run.value("shutdown_ms").toInt() < 5000, qPrintable(run.value("shutdown_ms")));
     QVERIFY2(run.errors.isEmpty(), run.errors.constData());
+}
+
+void EngineProcessTest::windowIsDrawnBeforeTheEngineStarts()
+{
+    const ProcessRun run = runProbe(environment("/page"));
+    QVERIFY2(run.ok(), run.problem());
+    // No helper process yet when the window that holds the page is first drawn; then the page loads.
+    QCOMPARE(run.value("helpers_at_first_paint"), QStringLiteral("0"));
+    QCOMPARE(run.value("url"), server_.url("/page").toString());
 }
 
 void EngineProcessTest::startFailsWhenEngineIsBrokenAndProcessGoesOn_data()
