@@ -200,6 +200,9 @@ void Runtime::startEngine()
 {
     if (profile_)
         return;
+    // What the program has done to its environment since the runtime started
+    // stays; only what the engine sets and adds while it starts is given back.
+    UserEnvironment::remember();
     UserEnvironment::setForEngine("QTWEBENGINE_CHROMIUM_FLAGS", engineSwitches(settings_));
     profile_ = new QQuickWebEngineProfile(this);
     const CefString cachePath = settings_.cache_path.empty() ? settings_.root_cache_path : settings_.cache_path;

@@ -14,6 +14,7 @@
 #include "logcapture.h"
 #include "logging_settings.h"
 #include "spin.h"
+#include "user_environment.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ private slots:
     void refusedPostRunsNothing_data();
     void refusedPostRunsNothing();
     void taskPostedFromWorkerRunsOnGuiThread();
+
+    void environmentGetsBackOnlyWhatTheEngineChanged();
 };
 
 void EngineBasicsTest::cleanup()
@@ -592,6 +595,37 @@ void EngineBasicsTest::taskPostedFromWorkerRunsOnGuiThread()
     QVERIFY(spinUntil([&ranOn] { return ranOn != nullptr; }));
     QCOMPARE(ranOn, QCoreApplication::instance()->thread());
     QVERIFY(currentlyOnUi);
+}
+
+// The engine's variables are set in two steps, at the runtime's start and at
+// the web engine's; each gives back what it changed and removes what was added
+// meanwhile, and keeps what the program itself did between them.
+void EngineBasicsTest::environmentGetsBackOnlyWhatTheEngineChanged()
+{
+    qputenv("ENVTEST_USERS", "user");
+    for (const char *name : {"ENVTEST_ENGINES", "ENVTEST_ADDED", "ENVTEST_PROGRAMS"})
+        qunsetenv(name);
+
+    engine::UserEnvironment::remember();
+    engine::UserEnvironment::setForEngine("ENVTEST_USERS", "engine");
+    engine::UserEnvironment::setForEngine("ENVTEST_ENGINES", "engine");
+    qputenv("ENVTEST_ADDED", "by the engine");
+    engine::UserEnvironment::restore();
+    QCOMPARE(qgetenv("ENVTEST_USERS"), QByteArray("user"));
+    QVERIFY(!qEnvironmentVariableIsSet("ENVTEST_ENGINES"));
+    QVERIFY(!qEnvironmentVariableIsSet("ENVTEST_ADDED"));
+
+    qputenv("ENVTEST_USERS", "program");
+    qputenv("ENVTEST_PROGRAMS", "program");
+    engine::UserEnvironment::remember();
+    engine::UserEnvironment::setForEngine("ENVTEST_ENGINES", "engine");
+    engine::UserEnvironment::setForEngine("ENVTEST_USERS", "engine");
+    qputenv("ENVTEST_ADDED", "by the engine again");
+    engine::UserEnvironment::restore();
+    QCOMPARE(qgetenv("ENVTEST_USERS"), QByteArray("program"));
+    QCOMPARE(qgetenv("ENVTEST_PROGRAMS"), QByteArray("program"));
+    QVERIFY(!qEnvironmentVariableIsSet("ENVTEST_ENGINES"));
+    QVERIFY(!qEnvironmentVariableIsSet("ENVTEST_ADDED"));
 }
 
 QTEST_GUILESS_MAIN(EngineBasicsTest)
