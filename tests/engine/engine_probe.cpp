@@ -9,7 +9,6 @@
 // first drawn.
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -43,15 +42,6 @@ public:
     }
 };
 
-// Processes this one has started.
-int startedProcesses()
-{
-    int count = 0;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
-        count += parentOf(entry.toLongLong()) == QCoreApplication::applicationPid();
-    return count;
-}
-
 // Reports, at the window's first paint, how many processes the engine has started.
 class FirstPaintReporter : public QObject {
 public:
@@ -60,7 +50,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            report("helpers_at_first_paint", QString::number(startedProcesses()));
+            report("helpers_at_first_paint", QString::number(childrenOf(QCoreApplication::applicationPid()).size()));
             watched->removeEventFilter(this);
         }
         return false;

@@ -1,5 +1,4 @@
 #include <QDesktopServices>
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QWidget>
@@ -25,12 +24,8 @@ namespace {
 QList<qint64> renderers()
 {
     QList<qint64> found;
-    const qint64 self = QCoreApplication::applicationPid();
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const qint64 pid = entry.toLongLong();
-        if (pid > 0 && parentOf(parentOf(pid)) == self)
-            found << pid;
-    }
+    for (const qint64 helper : childrenOf(QCoreApplication::applicationPid()))
+        found << childrenOf(helper);
     return found;
 }
 
