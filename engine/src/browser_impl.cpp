@@ -190,7 +190,7 @@ void BrowserImpl::open(const CefWindowInfo &windowInfo, const CefString &url)
     createView();
     if (!view_) {
         UnavailableNotice::show(windowInfo, toQString(url), QStringLiteral("its page view cannot be made"));
-    } else if (windowInfo.parent_window && (windowInfo.style & WS_CHILD)) {
+    } else if (isChildWindow(windowInfo)) {
         placeAsChild(windowInfo.parent_window, QRect(windowInfo.x, windowInfo.y, windowInfo.width, windowInfo.height),
                      windowInfo.style & WS_VISIBLE);
     } else {
@@ -397,9 +397,8 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo &windowInfo, CefRefPtr<Ce
     // A child's page goes into the program's window once that has been drawn
     // (asked from the event loop, by when the program has shown its window):
     // the web engine starts with the first page and keeps the GUI thread busy.
-    const bool child = windowInfo.parent_window && (windowInfo.style & WS_CHILD);
-    CefPostTask(TID_UI, CefCreateClosureTask([browser, windowInfo, url, child] {
-                    engine::afterFirstPaint(child ? ownWindow(windowInfo.parent_window) : nullptr,
+    CefPostTask(TID_UI, CefCreateClosureTask([browser, windowInfo, url] {
+                    engine::afterFirstPaint(isChildWindow(windowInfo) ? ownWindow(windowInfo.parent_window) : nullptr,
                                             [browser, windowInfo, url] { browser->open(windowInfo, url); });
                 }));
     return true;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include "cef_browser.h"
 #include "own_window.h"
 
 // Start of the executable's image, provided by the linker.
@@ -23,6 +24,11 @@ QWindow *ownWindow(HWND handle)
             return candidate;
     }
     return nullptr;
+}
+
+bool isChildWindow(const CefWindowInfo &info)
+{
+    return info.parent_window && (info.style & WS_CHILD);
 }
 
 bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint)

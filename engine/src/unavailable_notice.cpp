@@ -38,7 +38,7 @@ void UnavailableNotice::show(const CefWindowInfo &info, const QString &address, 
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
 
     auto *notice = new UnavailableNotice(text);
-    if (info.parent_window && (info.style & WS_CHILD)) {
+    if (isChildWindow(info)) {
         QWindow *parent = ownWindow(info.parent_window);
         if (!parent) {
             parent = QWindow::fromWinId(info.parent_window);
