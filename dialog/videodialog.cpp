@@ -7,6 +7,7 @@
 #include "ui_videodialog.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -103,16 +104,15 @@ void VideoDialog::storeChoice(int state)
 {
     QString why;
     if (m_preference.write(state, &why)) {
-        m_choiceUnsaved = false;
         if (m_unsavedNotice)
             m_unsavedNotice->hide();
         return;
     }
     // Said once while it lasts; the box keeps what the user set.
-    if (m_choiceUnsaved)
+    if (m_unsavedNotice && !m_unsavedNotice->isHidden())
         return;
-    m_choiceUnsaved = true;
-    qWarning("The choice of the check box could not be saved: %s", qUtf8Printable(why));
+    qWarning("%s: the state of \"%s\" could not be saved: %s", qUtf8Printable(QCoreApplication::applicationName()),
+             qUtf8Printable(ui->checkBox->text()), qUtf8Printable(why));
     if (!m_unsavedNotice) {
         m_unsavedNotice = new QLabel(tr("未能保存此选择，下次启动时不会记住。"), this);
         m_unsavedNotice->setObjectName(QStringLiteral("lblUnsaved"));

@@ -49,7 +49,6 @@ private:
     CefRefPtr<SimpleHandler> m_handler;
     PopupPreference m_preference;
     QLabel *m_unsavedNotice = nullptr;
-    bool m_choiceUnsaved = false;
 };
 
 #endif  // VIDEODIALOG_H
