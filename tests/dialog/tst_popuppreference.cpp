@@ -15,9 +15,11 @@
 #include <QtTest>
 
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -123,6 +125,7 @@ enum class Obstacle {
     HugeFile,       // 100 MB
     PathTooLongForLock,
     FullDisk,
+    NoFileMayGrow,  // a full disk as a process limit, where a disk cannot be mounted
 };
 
 // The warnings of the dialog that a choice was not saved.
@@ -145,6 +148,24 @@ void age(const QString &path, int secondsAgo)
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
 }
+
+// While it lives, this process can write no byte to any file, as on a full
+// disk: writes fail with EFBIG.
+class NoFileMayGrow {
+public:
+    NoFileMayGrow()
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit none = m_before;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoFileMayGrow() { ::setrlimit(RLIMIT_FSIZE, &m_before); }
+
+private:
+    rlimit m_before;
+};
 
 // A pid that no process has any more.
 qint64 endedProcess()
@@ -457,7 +478,8 @@ void TestPopupPreference::put(Obstacle obstacle, const QString &file, const QByt
     case Obstacle::None:
     case Obstacle::FolderIsAFile:
     case Obstacle::PathTooLongForLock:
-    case Obstacle::FullDisk: break;
+    case Obstacle::FullDisk:
+    case Obstacle::NoFileMayGrow: break;
     case Obstacle::ReadOnlyFolder:
         setWritable(folder, false);
         m_readOnly << folder;
@@ -542,6 +564,7 @@ void TestPopupPreference::refusedPlaces_data()
     QTest::newRow("lock of a running program, configuration's lock a directory")
         << Obstacle::LiveLock << Obstacle::LockDirectory << storedFalse << false << nowhere;
     QTest::newRow("both disks full") << Obstacle::FullDisk << Obstacle::FullDisk << storedFalse << false << nowhere;
+    QTest::newRow("no file may grow") << Obstacle::NoFileMayGrow << none << storedFalse << false << nowhere;
 }
 
 // A file that refuses the change moves it to the other place, for this run
@@ -597,7 +620,11 @@ void TestPopupPreference::refusedPlaces()
 
     for (int change = 1; change <= 3; ++change) {
         clock.restart();
-        QTest::mouseClick(box, Qt::LeftButton);
+        {
+            QScopedPointer<NoFileMayGrow> limit(besideObstacle == Obstacle::NoFileMayGrow ? new NoFileMayGrow
+                                                                                          : nullptr);
+            QTest::mouseClick(box, Qt::LeftButton);
+        }
         QVERIFY2(clock.elapsed() < 1000,
                  qPrintable(QStringLiteral("change %1 took %2 ms").arg(change).arg(clock.elapsed())));
         // The box keeps what the user set.
