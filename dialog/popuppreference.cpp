@@ -23,6 +23,7 @@ const qint64 largestFile = 64 * 1024;
 // Writers that share the file hold its lock for milliseconds; a lock held
 // longer belongs to a stuck program or another machine.
 const int lockWaitMs = 400;
+const qint64 largestLock = 4096;
 
 // The first `size` bytes of the file at path, empty when there is none. False
 // when something is there that cannot be read: reading a FIFO or a device
@@ -82,8 +83,10 @@ QString foreseenRefusal(const QString &path)
         return QStringLiteral("the file is read-only");
     if (file.size() > largestFile)
         return QStringLiteral("the file is larger than the setting can need");
+    // A lock file holds three short lines, which a waiting writer reads; a
+    // FIFO would hold it there, a huge file fill its memory.
     const QFileInfo lock(path + QStringLiteral(".lock"));
-    if (lock.exists() && !lock.isFile())
+    if (lock.exists() && (!lock.isFile() || lock.size() > largestLock))
         return QStringLiteral("something other than a lock file is in the place of its lock");
     return QString();
 }

@@ -119,10 +119,12 @@ enum class Obstacle {
     DanglingLink,   // a link into a folder that does not exist
     FolderIsAFile,  // e.g. HOME naming a file
     LockDirectory,  // a directory where the lock file goes
-    LiveLock,       // the lock held by a running program
-    ForeignLock,    // a fresh lock of another machine
-    DeadLock,       // the lock of a program that ended without removing it
-    HugeFile,       // 100 MB
+    LockFifo,
+    HugeLock,     // 100 MB where the lock file goes
+    LiveLock,     // the lock held by a running program
+    ForeignLock,  // a fresh lock of another machine
+    DeadLock,     // the lock of a program that ended without removing it
+    HugeFile,     // 100 MB
     PathTooLongForLock,
     FullDisk,
     NoFileMayGrow,  // a full disk as a process limit, where a disk cannot be mounted
@@ -492,6 +494,13 @@ void TestPopupPreference::put(Obstacle obstacle, const QString &file, const QByt
     case Obstacle::FifoAtPath: QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0); break;
     case Obstacle::DanglingLink: QVERIFY(QFile::link(QStringLiteral("missing/") + fileName, file)); break;
     case Obstacle::LockDirectory: QVERIFY(QDir().mkdir(lock)); break;
+    case Obstacle::LockFifo: QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0644), 0); break;
+    case Obstacle::HugeLock: {
+        QFile huge(lock);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(100 * 1024 * 1024));
+        break;
+    }
     case Obstacle::LiveLock:
         m_heldLock.reset(new QLockFile(lock));
         QVERIFY(m_heldLock->tryLock(0));
@@ -550,6 +559,8 @@ void TestPopupPreference::refusedPlaces_data()
         << Obstacle::PathTooLongForLock << none << storedFalse << false << config;
     QTest::newRow("full disk") << Obstacle::FullDisk << none << storedFalse << false << config;
     QTest::newRow("directory at the lock's path") << Obstacle::LockDirectory << none << storedFalse << false << config;
+    QTest::newRow("FIFO at the lock's path") << Obstacle::LockFifo << none << storedFalse << false << config;
+    QTest::newRow("100 MB at the lock's path") << Obstacle::HugeLock << none << storedFalse << false << config;
     QTest::newRow("lock of a running program") << Obstacle::LiveLock << none << storedFalse << false << config;
     QTest::newRow("lock of another machine") << Obstacle::ForeignLock << none << storedFalse << false << config;
     QTest::newRow("lock left by an ended program") << Obstacle::DeadLock << none << storedFalse << false << beside;
@@ -601,7 +612,7 @@ void TestPopupPreference::refusedPlaces()
     const FileStamp beside = FileStamp::of(m_beside);
     const FileStamp config = FileStamp::of(m_config);
     const QByteArray configText = textOf(m_config);
-    const QByteArray lockText = textOf(lock);
+    const QByteArray lockText = besideObstacle == Obstacle::HugeLock ? QByteArray() : textOf(lock);
 
     QElapsedTimer clock;
     clock.start();
@@ -637,7 +648,9 @@ void TestPopupPreference::refusedPlaces()
             QCOMPARE(isFifo(m_beside), besideObstacle == Obstacle::FifoAtPath);
             QCOMPARE(QFileInfo(m_beside).isSymLink(), besideObstacle == Obstacle::DanglingLink);
             QCOMPARE(QFileInfo(lock).isDir(), besideObstacle == Obstacle::LockDirectory);
-            QCOMPARE(textOf(lock), lockText);
+            QCOMPARE(isFifo(lock), besideObstacle == Obstacle::LockFifo);
+            if (besideObstacle != Obstacle::HugeLock)
+                QCOMPARE(textOf(lock), lockText);
         }
         if (written == Place::Nowhere) {
             QVERIFY(FileStamp::of(m_config) == config);
