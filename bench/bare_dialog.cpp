@@ -25,9 +25,11 @@ int main(int argc, char *argv[])
     dialog.setWindowIcon(QIcon(QStringLiteral(":/src/ico64.png")));
     ContactPanel::fill(ui);
     const PopupPreference preference = PopupPreference::ofThisProgram();
+    const PopupPreference::Stored stored = preference.read();
+    ui.checkBox->setChecked(stored.value);
+    preference.rewrite(stored);
     QObject::connect(ui.checkBox, &QCheckBox::stateChanged, &dialog,
                      [&preference](int state) { preference.write(state); });
-    ui.checkBox->setChecked(preference.read());
     dialog.show();
     return app.exec();
 }

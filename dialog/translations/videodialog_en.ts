@@ -71,5 +71,9 @@
         <source>复制成功</source>
         <translation>Link copied</translation>
     </message>
+    <message>
+        <source>未能保存此选择，下次启动时不会记住。</source>
+        <translation>This choice could not be saved; the next start will not remember it.</translation>
+    </message>
 </context>
 </TS>

@@ -348,10 +348,20 @@ QString ProgramRun::useCopyButton(int boundMs, const QString &boxTitle)
     return QString();
 }
 
+QString ProgramRun::storedChoiceFile() const
+{
+    return QFileInfo(executable_).dir().filePath(QStringLiteral("whetherToPush.ini"));
+}
+
 bool ProgramRun::storedChoice() const
 {
-    QFile file(QFileInfo(executable_).dir().filePath(QStringLiteral("whetherToPush.ini")));
+    QFile file(storedChoiceFile());
     return file.open(QIODevice::ReadOnly) && file.readAll().contains("VideoActivePopup=true");
+}
+
+bool ProgramRun::clickCheckBox() const
+{
+    return click(contactPanelControl(true));
 }
 
 QString ProgramRun::contactPicture() const
@@ -394,7 +404,7 @@ QString ProgramRun::useCheckBox(int boundMs)
     const bool before = storedChoice();
     QElapsedTimer clock;
     clock.start();
-    if (!click(contactPanelControl(true)))
+    if (!clickCheckBox())
         return QStringLiteral("could not click the check box");
     if (!spinUntil([&] { return storedChoice() != before; }, boundMs))
         return QStringLiteral("the stored choice did not change %1 ms after the click").arg(clock.elapsed());

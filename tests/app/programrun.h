@@ -83,6 +83,10 @@ public:
     // Clicks the "do not pop up again" box. Empty when the stored choice beside
     // the executable flipped within boundMs.
     QString useCheckBox(int boundMs = 10000);
+    // Only clicks it.
+    bool clickCheckBox() const;
+    // Where the run's executable keeps that choice.
+    QString storedChoiceFile() const;
     // A real mouse click into the page, at x, y of the browser's window.
     bool clickIntoPage(int x, int y, int button = 1);
     // Windows the engine opened inside the browser's window (a drop-down list's pop-up).

@@ -1,5 +1,7 @@
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "programrun.h"
@@ -11,6 +13,7 @@ class TestApp : public QObject {
 private slots:
     void startCopyAndClose_data();
     void startCopyAndClose();
+    void choiceKeptNowhereIsSaid();
 };
 
 void TestApp::startCopyAndClose_data()
@@ -45,6 +48,39 @@ void TestApp::startCopyAndClose()
     SPIN_COMPARE(QGuiApplication::clipboard()->text(), address, 5000);
 
     QCOMPARE(run.closeCleanly(20000), QString());
+}
+
+// Neither place takes the box's change: a directory where the lock beside the
+// executable goes, and a configuration directory that is a file. The program
+// says so once on stderr, and goes on answering at once.
+void TestApp::choiceKeptNowhereIsSaid()
+{
+    QTemporaryDir scratch;
+    const QString configHome = scratch.filePath(QStringLiteral("config"));
+    QFile file(configHome);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    ProgramRun run;
+    run.setEnvironmentVariable(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    const QString lock = run.storedChoiceFile() + QStringLiteral(".lock");
+    QVERIFY(QDir().mkdir(lock));
+    const QString said = QStringLiteral("VovovUvudi: the state of \"勾选不再弹窗\" could not be saved: ")
+                         + run.storedChoiceFile()
+                         + QStringLiteral(": something other than a lock file is in the "
+                                          "place of its lock; ")
+                         + configHome + QStringLiteral("/VovovUvudi/whetherToPush.ini: its folder cannot be made");
+    run.expectStandardError(QRegularExpression::escape(said));
+    QVERIFY(run.startWithoutDevTools({QStringLiteral("http://127.0.0.1:1/")}));
+    QVERIFY2(!run.waitForDialog().isEmpty(), run.standardError().constData());
+
+    QVERIFY(run.clickCheckBox());
+    QVERIFY(spinUntil([&] { return run.standardError().contains("could not be saved"); }));
+    QVERIFY(run.clickCheckBox());
+    QCOMPARE(run.useCopyButton(1000), QString());
+    QCOMPARE(QString::fromUtf8(run.standardError()).split('\n', Qt::SkipEmptyParts), QStringList{said});
+    QVERIFY(!QFileInfo::exists(run.storedChoiceFile()));
+    QVERIFY(QFileInfo(lock).isDir());
+    QCOMPARE(run.closeCleanly(), QString());
 }
 
 QTEST_MAIN(TestApp)
