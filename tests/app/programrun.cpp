@@ -262,10 +262,27 @@ QString ProgramRun::waitForDialog(int timeoutMs)
 
 QStringList ProgramRun::topLevelWindows() const
 {
+    // Without a window manager they are the root window's children. A window
+    // manager puts each window it manages into a frame of its own and lists them
+    // on the root window; windows it leaves alone (menus) stay the root's children.
     QByteArray output;
     runTool(QStringLiteral("xdotool"), {"search", "--maxdepth", "1", "--onlyvisible", "--pid", QString::number(pid())},
             &output);
-    return lines(output);
+    QStringList windows = lines(output);
+    QByteArray list;
+    runTool(QStringLiteral("xprop"), {"-root", "-notype", "_NET_CLIENT_LIST"}, &list);
+    const int hash = list.indexOf('#');
+    if (hash < 0)
+        return windows;
+    QStringList managed;
+    for (const QByteArray &id : list.mid(hash + 1).split(','))
+        managed << QString::number(id.trimmed().toULongLong(nullptr, 16));
+    runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid())}, &output);
+    for (const QString &window : lines(output)) {
+        if (managed.contains(window) && !windows.contains(window))
+            windows << window;
+    }
+    return windows;
 }
 
 QString ProgramRun::waitForWindow(const QString &title, int timeoutMs) const

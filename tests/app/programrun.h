@@ -19,8 +19,8 @@
 // Each run uses a private copy of the built executable (or an installed one of
 // its own), so the stored pop-up choice beside it belongs to the run, and a
 // PATH whose desktop openers and browsers only write down that they were
-// started. The suite's Xvfb has no window manager: top-level windows are
-// children of the root window.
+// started. The suite's Xvfb runs the tests without a window manager, and some
+// of them again under one (openbox); windows are found either way.
 //
 // All waits are bounded and keep this process's event loop running, so pages
 // served by the test keep being answered.
