@@ -8,6 +8,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -78,7 +79,8 @@ void FullScreen::end()
         return;
     // The page is told at once; its own signal may come later, or never.
     QMetaObject::invokeMethod(page_, "fullScreenCancelled");
-    leave();
+    if (screenWindow_)
+        leave();
 }
 
 void FullScreen::enter()
@@ -129,10 +131,15 @@ void FullScreen::leave()
     // It may be handling the event that ended full screen.
     window->hide();
     window->deleteLater();
-    // Unless a dialog of the page took the keyboard, the page keeps it.
-    if (hadFocus)
-        view_->requestActivate();
     page_->forceActiveFocus();
+    // The page keeps the keyboard, unless a dialog of the page, shown once
+    // this is done, has taken it.
+    if (hadFocus) {
+        QTimer::singleShot(0, this, [this] {
+            if (!owner_ || !hasOpenWindowsOver(owner_))
+                view_->requestActivate();
+        });
+    }
 }
 
 void FullScreen::showNotice()

@@ -102,7 +102,7 @@ void PageHost::showDialog(QDialog *dialog)
 {
     // A dialog over the program's window would be hidden behind a page filling the screen.
     if (page_->property("isFullScreen").toBool())
-        triggerWebAction(page_, "ExitFullScreen");
+        QMetaObject::invokeMethod(page_, "fullScreenCancelled");
     open_ << dialog;
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         deleteToolkitDialogLater(dialog);

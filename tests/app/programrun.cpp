@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScopedPointer>
 
+#include "processes.h"
 #include "processrun.h"
 #include "spin.h"
 #include "testserver.h"
@@ -454,6 +455,14 @@ QImage ProgramRun::browserImage() const
     return QImage::fromData(png, "PNG");
 }
 
+QImage ProgramRun::screenImage() const
+{
+    QByteArray png;
+    if (runTool(QStringLiteral("import"), {"-window", "root", "png:-"}, &png) != 0)
+        return QImage();
+    return QImage::fromData(png, "PNG");
+}
+
 QString ProgramRun::browserWindowName() const
 {
     QByteArray name;
@@ -478,6 +487,17 @@ QList<qint64> ProgramRun::helperProcesses() const
             helpers << id;
     }
     return helpers;
+}
+
+QList<qint64> ProgramRun::renderers() const
+{
+    const QList<qint64> helpers = helperProcesses();
+    QList<qint64> found;
+    for (const qint64 helper : helpers) {
+        if (helpers.contains(parentOf(helper)))
+            found << helper;
+    }
+    return found;
 }
 
 QByteArray ProgramRun::externalStarts() const

@@ -89,10 +89,14 @@ public:
     QStringList windowsInPage() const;
     // What the browser area shows, and the name of the window there.
     QImage browserImage() const;
+    // What the whole screen shows.
+    QImage screenImage() const;
     QString browserWindowName() const;
 
     // Processes started by the program (not the program itself) that are still alive.
     QList<qint64> helperProcesses() const;
+    // Its page renderers among them: helpers that another helper (the engine's zygote) started.
+    QList<qint64> renderers() const;
     // What the fake desktop openers and browsers wrote down; empty when none ran.
     QByteArray externalStarts() const;
     // The environment the last of them got, as NAME=VALUE lines in order.

@@ -13,7 +13,6 @@
 
 #include "addresslimit.h"
 #include "markingprefix.h"
-#include "processes.h"
 #include "programrun.h"
 #include "spin.h"
 #include "testserver.h"
@@ -24,18 +23,6 @@ bool processGone(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
-}
-
-// The run's page renderers: helpers that another helper (the engine's zygote) started.
-QList<qint64> renderersOf(const ProgramRun &run)
-{
-    const QList<qint64> helpers = run.helperProcesses();
-    QList<qint64> renderers;
-    for (const qint64 helper : helpers) {
-        if (helpers.contains(parentOf(helper)))
-            renderers << helper;
-    }
-    return renderers;
 }
 
 // Memory the process wrote and holds alone (its heap, mostly), in MiB.
@@ -310,7 +297,7 @@ void RobustnessTest::popupFloodSettlesOnLastTarget()
     QCOMPARE(run.pageUrls(), QStringList{server_.url("/t" + QString::number(count - 1)).toString()});
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
     // A page made and dropped for every request kept ~0.4 MB each in the renderer.
-    for (const qint64 renderer : renderersOf(run))
+    for (const qint64 renderer : run.renderers())
         QVERIFY2(privateDirtyMiB(renderer) < 150, qPrintable(QString::number(privateDirtyMiB(renderer))));
     QCOMPARE(run.useCopyButton(1000), QString());
     QCOMPARE(run.closeCleanly(), QString());
@@ -519,7 +506,7 @@ void RobustnessTest::deadRendererBringsPageBackOnce()
     QVERIFY(!run.waitForDialog().isEmpty());
     QVERIFY(server_.waitForRequest(kills ? QStringLiteral("/alive?1") : path, before));
     for (int kill = 1; kill <= kills; ++kill) {
-        const QList<qint64> renderers = renderersOf(run);
+        const QList<qint64> renderers = run.renderers();
         QVERIFY(!renderers.isEmpty());
         for (const qint64 renderer : renderers)
             QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
