@@ -136,7 +136,9 @@ void FullScreen::leave()
     // this is done, has taken it.
     if (hadFocus) {
         QTimer::singleShot(0, this, [this] {
-            if (!owner_ || !hasOpenWindowsOver(owner_))
+            // Nor when the program's window has gone.
+            const QWindow *topLevel = topLevelWindowOf(view_);
+            if (topLevel && topLevel->isVisible() && (!owner_ || !hasOpenWindowsOver(owner_)))
                 view_->requestActivate();
         });
     }

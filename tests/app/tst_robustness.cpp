@@ -162,6 +162,9 @@ void RobustnessTest::initTestCase()
                              + "'><h1>Alive</h1>"
                                "<script>let n = 0; setInterval(() => fetch('/alive?' + n++), 100)</script>";
     server_.setPage("/alive", "<title>Alive</title>" + alive);
+    // Sends a form once, as a user would; the answer is the living page.
+    server_.setPage("/form", "<form method=post action=/alive><input name=order value=1></form>"
+                             "<script>onload = () => document.forms[0].submit()</script>");
     server_.setPage("/fetch-https",
                     "<script>fetch('" + tlsServer_.url("/").toEncoded() + "').catch(() => fetch('/fetched'))</script>");
     server_.setPage("/alive-hog", "<title>Hog</title>" + alive
@@ -488,6 +491,8 @@ void RobustnessTest::deadRendererBringsPageBackOnce_data()
 
     QTest::newRow("killed once") << "/alive" << QStringList() << 1;
     QTest::newRow("killed twice") << "/alive" << QStringList() << 2;
+    // Loading the answer again would send the form again: it is not reloaded.
+    QTest::newRow("the answer to a form, killed once") << "/form" << QStringList() << 1;
     // The script engine's heap is kept small, so the page runs out of it at once, each time it is loaded.
     QTest::newRow("out of memory") << "/alive-hog" << QStringList{"--js-flags=--max-old-space-size=64"} << 0;
 }
@@ -513,11 +518,13 @@ void RobustnessTest::deadRendererBringsPageBackOnce()
         QVERIFY(spinUntil([&] { return std::all_of(renderers.begin(), renderers.end(), processGone); }));
         before = server_.requests().size();
         // After the first death the page is loaded again: it calls home anew.
-        if (kill == 1)
+        if (kill == 1 && path != "/form")
             QVERIFY2(server_.waitForRequest("/alive?1", before, 10000), "the page did not come back");
     }
-    if (kills != 1)
+    if (kills != 1 || path == "/form")
         SPIN_COMPARE(plainMessageShown(run.browserImage()), QString(), 10000);
+    if (path == "/form")
+        QCOMPARE(server_.requests().mid(before).filter(QRegularExpression("^/alive")), QStringList());
 
     QCOMPARE(run.useCopyButton(), QString());
     QCOMPARE(run.useCheckBox(), QString());
