@@ -138,7 +138,7 @@ void FullScreen::leave()
         QTimer::singleShot(0, this, [this] {
             // Nor when the program's window has gone.
             const QWindow *topLevel = topLevelWindowOf(view_);
-            if (topLevel && topLevel->isVisible() && (!owner_ || !hasOpenWindowsOver(owner_)))
+            if (topLevel && topLevel->isVisible() && (!owner_ || !openQuestionOver(owner_)))
                 view_->requestActivate();
         });
     }

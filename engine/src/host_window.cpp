@@ -8,8 +8,9 @@
 namespace engine {
 namespace {
 
-// Marks the engine's own top-level widgets.
+// Marks the engine's own top-level widgets, and among them the questions to the user.
 const char kEngineWidget[] = "engineWidget";
+const char kQuestion[] = "engineQuestion";
 
 }  // namespace
 
@@ -56,19 +57,21 @@ bool isPlacedOver(const QWidget *widget)
     return widget->property(kEngineWidget).toBool();
 }
 
-bool hasOpenWindowsOver(const QWidget *owner)
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [owner](const QWidget *window) {
-        return window != owner && window->isVisible() && isPlacedOver(window) && window->parentWidget()
-               && window->parentWidget()->window() == owner;
-    });
-}
-
 void present(QWidget *widget)
 {
+    widget->setProperty(kQuestion, true);
     widget->show();
     widget->activateWindow();
+}
+
+QWidget *openQuestionOver(const QWidget *owner)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto open = std::find_if(windows.begin(), windows.end(), [owner](const QWidget *window) {
+        return window != owner && window->isVisible() && window->property(kQuestion).toBool() && window->parentWidget()
+               && window->parentWidget()->window() == owner;
+    });
+    return open == windows.end() ? nullptr : *open;
 }
 
 bool ModelessQuestions::eventFilter(QObject *watched, QEvent *event)

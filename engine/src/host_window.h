@@ -27,11 +27,11 @@ void placeOver(QWidget *widget, QWindow *pageWindow);
 // Whether the widget is one of the engine's placed that way.
 bool isPlacedOver(const QWidget *widget);
 
-// Whether one of those is open over the program's window.
-bool hasOpenWindowsOver(const QWidget *owner);
-
 // Shows a dialog placed that way and gives it the keyboard: the user answers it next.
 void present(QWidget *widget);
+
+// A dialog shown that way that is open over the program's window; null when none is.
+QWidget *openQuestionOver(const QWidget *owner);
 
 // The questions the toolkit asks from inside the engine's dialogs ("replace
 // the existing file?", "file not found") are not modal: a window blocked by a

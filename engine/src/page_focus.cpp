@@ -1,5 +1,6 @@
 #include "page_focus.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
@@ -11,35 +12,57 @@ namespace engine {
 
 PageFocus::PageFocus(QQuickView *view, QWidget *host) : QObject(view), view_(view), host_(host)
 {
-    // Keys the user types go to the page alone; the widget only stands for it.
-    if (host->focusPolicy() == Qt::NoFocus)
-        host->setFocusPolicy(Qt::ClickFocus);
-    host->installEventFilter(this);
-    // For the engine's windows over the program's window, which come and go.
+    // The widgets of the program's window, and the engine's windows over it, which come and go.
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &PageFocus::onFocusWindowChanged);
 }
 
 bool PageFocus::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == host_) {
-        if (event->type() == QEvent::FocusIn && view_->isVisible() && QGuiApplication::focusWindow() != view_)
+    if (!host_ || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    if (event->type() == QEvent::FocusIn && widget->window() == host_->window()) {
+        // Only the user moves the keyboard between the page and the window's
+        // widgets; the window hands its focus widget the keyboard by itself.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool byTheUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
+                               || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        if (byTheUser && widget == host_) {
+            pageHasKeyboard_ = true;
             activatePage();
-    } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
-        auto *widget = static_cast<QWidget *>(watched);
-        if (host_ && widget->isWindow() && isPlacedOver(widget) && widget->parentWidget()
-            && widget->parentWidget()->window() == host_->window())
-            giveBack();
+        } else if (byTheUser) {
+            pageHasKeyboard_ = false;
+        }
+    } else if (event->type() == QEvent::Hide && widget->isWindow() && isPlacedOver(widget) && widget->parentWidget()
+               && widget->parentWidget()->window() == host_->window()) {
+        giveBack();
     }
     return QObject::eventFilter(watched, event);
 }
 
+void PageFocus::onFocusWindowChanged(QWindow *window)
+{
+    if (window == view_) {
+        pageHasKeyboard_ = true;
+        return;
+    }
+    if (!host_ || !window || window != host_->window()->windowHandle())
+        return;
+    // A window manager gives the program's window the keyboard as it sees
+    // fit, also while a question to the user is open over it: the user answers it next.
+    if (QWidget *question = openQuestionOver(host_->window()))
+        question->activateWindow();
+    else if (pageHasKeyboard_)
+        activatePage();
+}
+
 void PageFocus::giveBack()
 {
-    // Not while the program's window goes.
-    if (!host_->window()->isVisible() || !view_->isVisible())
+    // Not while the program's window goes, nor while another question is open over it.
+    if (!host_->window()->isVisible() || !view_->isVisible() || openQuestionOver(host_->window()))
         return;
-    host_->setFocus(Qt::OtherFocusReason);
+    pageHasKeyboard_ = true;
     // Without a window manager nobody activates the program's window again.
     activatePage();
 }
@@ -50,13 +73,6 @@ void PageFocus::activatePage()
     // The page itself, not only its window.
     if (QQuickItem *page = view_->rootObject())
         page->forceActiveFocus();
-}
-
-void PageFocus::onFocusWindowChanged(QWindow *window)
-{
-    // The user has the page: its window remembers so.
-    if (window == view_ && host_ && !host_->hasFocus())
-        host_->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace engine

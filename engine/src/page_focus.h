@@ -9,12 +9,12 @@ class QWindow;
 
 namespace engine {
 
-// Keeps the keyboard with a page shown in a widget of the program's window.
-// While the page has the keyboard, that widget holds the window's focus for
-// it, and hands it on to the page whenever the window gets the keyboard back.
-// When one of the engine's dialogs, menus or choosers over that window
-// closes, the page has the keyboard again, as in a browser. Lives as long as
-// the page view.
+// Keeps the keyboard with a page shown in a widget of the program's window:
+// once the user has given the page the keyboard (a click into it, Tab onto its
+// widget), it is the page's whenever the program's window gets the keyboard
+// back, until the user moves it to a widget of the window. When one of the
+// engine's dialogs, menus or choosers over that window closes, the page has
+// the keyboard again, as in a browser. Lives as long as the page view.
 class PageFocus : public QObject {
     Q_OBJECT
 
@@ -33,6 +33,7 @@ private:
 
     QQuickView *view_;
     QPointer<QWidget> host_;
+    bool pageHasKeyboard_ = false;
 };
 
 }  // namespace engine

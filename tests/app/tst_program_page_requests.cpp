@@ -239,7 +239,12 @@ void ProgramPageRequestsTest::windowCloseEndsTheProgram()
     server_.setPage("/closing",
                     "<title>Closing</title><script>onload = () => setTimeout(() => window.close(), 100)</script>");
     ProgramRun run;
-    QVERIFY(startOn(run, server_.url("/closing").toString()));
+    // It may be gone before its window is found.
+    run.setEnvironmentVariable("HOME", place("home"));
+    run.setEnvironmentVariable("TMPDIR", place("tmp"));
+    const int before = server_.requests().size();
+    QVERIFY(run.start({server_.url("/closing").toString()}));
+    QVERIFY(server_.waitForRequest("/closing", before));
     QCOMPARE(run.checkCleanExit(20000), QString());
 }
 
