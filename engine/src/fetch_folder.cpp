@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <cstdlib>
 #include <fcntl.h>
-#include <string>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace engine {
 namespace {
@@ -26,14 +28,34 @@ QString prefix()
     return QCoreApplication::applicationName() + QLatin1Char('-');
 }
 
-// The folder of this process while it exists, for the process's end: plain
-// memory, which the exit handlers can still read.
-std::string g_current;
-
-void removeAtExit()
+// Starts a janitor for the folder: a shell, outside this process, that waits
+// until its input closes, which happens when this process releases the folder
+// or ends, however it ends (killed, crashed, ended by a library when the
+// window system goes), and then removes the folder. Gives the input's end to
+// close; -1 when no janitor could be started.
+int startJanitor(const QString &folder)
 {
-    if (!g_current.empty())
-        QDir(QString::fromStdString(g_current)).removeRecursively();
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 3);
+    QByteArray path = QFile::encodeName(folder);
+    // Left to run on its own (the shell that starts it ends at once), so that
+    // this process has no child to wait for.
+    char shell[] = "sh", command[] = "-c", script[] = "{ cat <&3 >/dev/null; rm -rf -- \"$0\"; } 3<&3 & exit 0";
+    char *arguments[] = {shell, command, script, path.data(), nullptr};
+    pid_t starter = -1;
+    const int started = posix_spawn(&starter, "/bin/sh", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[0]);
+    if (started != 0) {
+        close(ends[1]);
+        return -1;
+    }
+    waitpid(starter, nullptr, 0);
+    return ends[1];
 }
 
 // Whether a live process holds the folder's lock; a folder without one counts
@@ -92,10 +114,8 @@ QString FetchFolder::acquire()
         lock_ = -1;
         return QString();
     }
+    janitor_ = startJanitor(folder->path());
     folder_ = std::move(folder);
-    static const bool registered = std::atexit(removeAtExit) == 0;
-    Q_UNUSED(registered)
-    g_current = folder_->path().toStdString();
     return folder_->path();
 }
 
@@ -103,10 +123,12 @@ void FetchFolder::release()
 {
     if (!folder_)
         return;
-    g_current.clear();
     folder_.reset();
     close(lock_);
     lock_ = -1;
+    if (janitor_ >= 0)
+        close(janitor_);
+    janitor_ = -1;
 }
 
 }  // namespace engine

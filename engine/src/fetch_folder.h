@@ -10,9 +10,9 @@ namespace engine {
 // The private folder downloads are fetched into before they go where the user
 // chose. It exists only while a download runs: made for the first, removed
 // after the last, and at the process's end however it ends (also when the
-// window system goes away and the toolkit ends the process). A running program
-// holds a lock inside its folder; a folder without a live holder is what a
-// killed run left, and the next start removes it.
+// window system goes away and a library ends the process at once). A running
+// program holds a lock inside its folder; a folder without a live holder is
+// what a killed run left, and the next start removes it.
 class FetchFolder {
 public:
     FetchFolder();
@@ -31,6 +31,8 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> folder_;
     int lock_ = -1;
+    // Closed, the folder's janitor removes it (see the .cpp).
+    int janitor_ = -1;
 };
 
 }  // namespace engine

@@ -118,8 +118,11 @@ void ProgramEndingsTest::lostDisplayLeavesNothing()
     QVERIFY(spinUntil([&] { return temporaryEntries().size() == 1; }, 20000));
     server.kill();
     QVERIFY(server.waitForFinished());
-    // The toolkit, or the window system's library, ends the program with exit code 1 when its display goes.
-    QCOMPARE(run.checkCleanExit(5000), QStringLiteral("exit code 1"));
+    // The toolkit, or the window system's library, ends the program at once
+    // when its display goes (exit code 1; seen crashing on the way out too):
+    // nothing of it is left, whatever its exit code.
+    const QString ending = run.checkCleanExit(5000);
+    QVERIFY2(ending == "exit code 1" || ending == "crashed", qPrintable(ending));
     QCOMPARE(temporaryEntries(), QStringList());
 }
 
