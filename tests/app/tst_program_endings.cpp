@@ -25,10 +25,13 @@ private slots:
     void signalClosesAsTheCloseButtonDoes_data();
     void signalClosesAsTheCloseButtonDoes();
     void lostDisplayLeavesNothing();
+    void killedRunLeavesNoDownloadFolder();
     void downloadFolderOnlyWhileADownloadRuns();
     void killedRunsLeftoversGoAtTheNextStart();
 
 private:
+    // The run's own home and temporary folders.
+    void givePlaces(ProgramRun &run);
     bool startOn(ProgramRun &run, const QString &path);
     QString pageTitle(ProgramRun &run) { return run.pages().value(0).title; }
     QStringList temporaryEntries() const
@@ -57,10 +60,15 @@ void ProgramEndingsTest::init()
         QVERIFY(QDir().mkpath(places_->filePath(folder)));
 }
 
-bool ProgramEndingsTest::startOn(ProgramRun &run, const QString &path)
+void ProgramEndingsTest::givePlaces(ProgramRun &run)
 {
     run.setEnvironmentVariable("HOME", places_->filePath("home"));
     run.setEnvironmentVariable("TMPDIR", tmp());
+}
+
+bool ProgramEndingsTest::startOn(ProgramRun &run, const QString &path)
+{
+    givePlaces(run);
     return run.start({server_.url(path).toString()}) && !run.waitForDialog().isEmpty()
            && spinUntil([&] { return !pageTitle(run).isEmpty(); }, 20000);
 }
@@ -107,8 +115,7 @@ void ProgramEndingsTest::lostDisplayLeavesNothing()
 
     ProgramRun run;
     run.setEnvironmentVariable("DISPLAY", display);
-    run.setEnvironmentVariable("HOME", places_->filePath("home"));
-    run.setEnvironmentVariable("TMPDIR", tmp());
+    givePlaces(run);
     // What the toolkit and the window system's library say as they end the program.
     run.expectStandardError("The X11 connection broke.*");
     run.expectStandardError("XIO: .*");
@@ -123,6 +130,17 @@ void ProgramEndingsTest::lostDisplayLeavesNothing()
     // nothing of it is left, whatever its exit code.
     const QString ending = run.checkCleanExit(5000);
     QVERIFY2(ending == "exit code 1" || ending == "crashed", qPrintable(ending));
+    QCOMPARE(temporaryEntries(), QStringList());
+}
+
+void ProgramEndingsTest::killedRunLeavesNoDownloadFolder()
+{
+    ProgramRun run;
+    givePlaces(run);
+    QVERIFY(run.start({server_.url("/stalled.bin").toString()}));
+    QVERIFY(spinUntil([&] { return temporaryEntries().size() == 1; }, 20000));
+    QCOMPARE(::kill(static_cast<pid_t>(run.pid()), SIGKILL), 0);
+    QCOMPARE(run.checkCleanExit(5000), QStringLiteral("crashed"));
     QCOMPARE(temporaryEntries(), QStringList());
 }
 
