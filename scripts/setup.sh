@@ -17,9 +17,11 @@ PROGRAM_PACKAGES=(
     openssl libnss3-tools
     fonts-wqy-zenhei
 )
-# The tests besides: building and checking the Debian package.
+# The tests besides: building and checking the Debian package, and a window
+# manager to run the program's window tests under, as on a user's desktop.
 TEST_PACKAGES=(
     dpkg-dev file desktop-file-utils appstream
+    openbox
 )
 
 packages=("${PROGRAM_PACKAGES[@]}")

@@ -16,7 +16,11 @@ WebEngineView {
     profile: engineProfile
     settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
 
-    onLoadingChanged: loadEvent(loadRequest.status, loadRequest.errorCode, loadRequest.errorString, loadRequest.url)
+    onLoadingChanged: {
+        if (loadRequest.status === WebEngineView.LoadSucceededStatus)
+            answersForm = formSent;
+        loadEvent(loadRequest.status, loadRequest.errorCode, loadRequest.errorString, loadRequest.url);
+    }
     // What a page asks of its host goes to the engine's own dialogs and menus,
     // which are widgets; the engine's stock ones are built from Qt Quick modules
     // this program does not ship.
@@ -44,6 +48,16 @@ WebEngineView {
     // Tells the engine that the page's process died (RendererRecovery).
     signal rendererDied(int status, int exitCode)
     onRenderProcessTerminated: rendererDied(terminationStatus, exitCode)
+    // Whether the page shown is the answer to a form the user sent (or that
+    // answer reloaded), which loading it again would send again; known once
+    // the answer has loaded.
+    property bool answersForm: false
+    property bool formSent: false
+    onNavigationRequested: {
+        if (request.isMainFrame)
+            formSent = request.navigationType === WebEngineNavigationRequest.FormSubmittedNavigation
+                || (request.navigationType === WebEngineNavigationRequest.ReloadNavigation && answersForm);
+    }
 
     // A script opens no window unless the user is interacting with the page;
     // the page script reports what it asked for instead (popup_requests.js).

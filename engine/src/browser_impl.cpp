@@ -11,6 +11,7 @@
 #include "first_paint.h"
 #include "host_window.h"
 #include "own_window.h"
+#include "page_focus.h"
 #include "page_host.h"
 #include "page_view.h"
 #include "renderer_recovery.h"
@@ -146,6 +147,8 @@ void BrowserImpl::placeAsChild(HWND parent, const QRect &rect, bool visible)
     QWindow *parentWindow = ownWindow(parent);
     if (!parentWindow)
         parentWindow = foreignParent_ = QWindow::fromWinId(parent);
+    else if (QWidget *host = canShowWidgets() ? QWidget::find(parent) : nullptr)
+        new PageFocus(view_, host);
     view_->setParent(parentWindow);
     view_->setGeometry(rect);
     if (visible)

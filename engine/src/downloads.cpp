@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtWebEngine/QQuickWebEngineProfile>
 #include <cstdio>
+#include <utility>
 
 #include "file_dialogs.h"
 #include "host_window.h"
@@ -231,13 +232,16 @@ void Download::finish(const QString &text)
 
 Downloads::Downloads(QQuickWebEngineProfile *profile, QObject *parent) : QObject(parent)
 {
+    FetchFolder::removeLeftovers();
     connect(profile, SIGNAL(downloadRequested(QQuickWebEngineDownloadItem *)), this,
             SLOT(onRequested(QQuickWebEngineDownloadItem *)));
 }
 
 Downloads::~Downloads()
 {
-    for (const QPointer<Download> &download : qAsConst(downloads_))
+    // Each one going tells onDownloadGone.
+    const QHash<quint32, QPointer<Download>> downloads = std::exchange(downloads_, {});
+    for (const QPointer<Download> &download : downloads)
         delete download.data();
 }
 
@@ -246,10 +250,13 @@ void Downloads::onRequested(QQuickWebEngineDownloadItem *download)
     // The item's class is not public: a QObject (its only base), used through its meta-object.
     QObject *item = reinterpret_cast<QObject *>(download);
     // A download left unaccepted is dropped: without widgets there is nobody to ask.
-    if (!canShowWidgets() || !fetched_.isValid())
+    if (!canShowWidgets())
+        return;
+    const QString fetched = fetched_.acquire();
+    if (fetched.isEmpty())
         return;
     const quint32 id = item->property("id").toUInt();
-    const QString folder = fetched_.filePath(QString::number(id));
+    const QString folder = QDir(fetched).filePath(QString::number(id));
     QDir().mkpath(folder);
     item->setProperty("downloadDirectory", folder);
     QMetaObject::invokeMethod(item, "accept");
@@ -259,7 +266,21 @@ void Downloads::onRequested(QQuickWebEngineDownloadItem *download)
         known->adopt(item);
         return;
     }
-    downloads_.insert(id, new Download(item, folder, this));
+    auto *started = new Download(item, folder, this);
+    connect(started, &QObject::destroyed, this, &Downloads::onDownloadGone);
+    downloads_.insert(id, started);
+}
+
+void Downloads::onDownloadGone()
+{
+    for (auto it = downloads_.begin(); it != downloads_.end();) {
+        if (it.value())
+            ++it;
+        else
+            it = downloads_.erase(it);
+    }
+    if (downloads_.isEmpty())
+        fetched_.release();
 }
 
 }  // namespace engine

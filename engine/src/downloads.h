@@ -5,7 +5,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTemporaryDir>
+
+#include "fetch_folder.h"
 
 class QFileDialog;
 class QLabel;
@@ -81,10 +82,11 @@ public:
 
 private slots:
     void onRequested(QQuickWebEngineDownloadItem *download);
+    void onDownloadGone();
 
 private:
-    // Where downloads are fetched before they are saved; removed at the end.
-    QTemporaryDir fetched_;
+    // Where downloads are fetched before they are saved, while any runs.
+    FetchFolder fetched_;
     QHash<quint32, QPointer<Download>> downloads_;
 };
 

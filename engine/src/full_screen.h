@@ -2,37 +2,48 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QRect>
 
+class QQuickItem;
 class QQuickView;
-class QWindow;
+class QQuickWindow;
+class QWidget;
 
 namespace engine {
 
-// While a page shows an element full screen, its window leaves the program's
-// window and covers the whole screen alone; afterwards it goes back exactly
-// where it was, and the program's window is never touched. Esc ends it, as in
-// browsers.
+// While a page shows an element full screen, the page moves into a window of
+// its own that covers the screen, and a notice over it names the site and says
+// how to leave. The page's window in the program's window stays where it is,
+// so the page goes back there, at that window's size, however full screen
+// ends: Esc (as in browsers), the page itself, a navigation, a dialog of the
+// page, its process dying, or the program's window closing.
 class FullScreen : public QObject {
     Q_OBJECT
 
 public:
     explicit FullScreen(QQuickView *view);
+    ~FullScreen() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void onFullScreenChanged();
+    void onRendererDied();
+    void fitPage();
 
 private:
     void enter();
     void leave();
+    // Ends it now, whatever the page is doing.
+    void end();
+    void showNotice();
 
     QQuickView *view_;
-    bool active_ = false;
-    QPointer<QWindow> parent_;
-    QRect geometry_;
+    QQuickItem *page_;
+    // The window that covers the screen; null unless the page is full screen.
+    QPointer<QQuickWindow> screenWindow_;
+    // The program's window that holds the page.
+    QPointer<QWidget> owner_;
 };
 
 }  // namespace engine

@@ -3,8 +3,16 @@
 #include <QApplication>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace engine {
+namespace {
+
+// Marks the engine's own top-level widgets, and among them the questions to the user.
+const char kEngineWidget[] = "engineWidget";
+const char kQuestion[] = "engineQuestion";
+
+}  // namespace
 
 bool canShowWidgets()
 {
@@ -32,6 +40,7 @@ QWidget *widgetFor(QWindow *topLevel)
 void placeOver(QWidget *widget, QWindow *pageWindow)
 {
     widget->setAttribute(Qt::WA_QuitOnClose, false);
+    widget->setProperty(kEngineWidget, true);
     QWindow *topLevel = topLevelWindowOf(pageWindow);
     if (QWidget *owner = widgetFor(topLevel)) {
         widget->setParent(owner, widget->windowFlags());
@@ -43,10 +52,43 @@ void placeOver(QWidget *widget, QWindow *pageWindow)
     widget->windowHandle()->setTransientParent(topLevel);
 }
 
+bool isPlacedOver(const QWidget *widget)
+{
+    return widget->property(kEngineWidget).toBool();
+}
+
 void present(QWidget *widget)
 {
+    widget->setProperty(kQuestion, true);
     widget->show();
     widget->activateWindow();
+}
+
+QWidget *openQuestionOver(const QWidget *owner)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto open = std::find_if(windows.begin(), windows.end(), [owner](const QWidget *window) {
+        return window != owner && window->isVisible() && window->property(kQuestion).toBool() && window->parentWidget()
+               && window->parentWidget()->window() == owner;
+    });
+    return open == windows.end() ? nullptr : *open;
+}
+
+bool ModelessQuestions::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shown before the window system knows it is modal.
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (!widget->isWindow() || widget->windowModality() == Qt::NonModal)
+        return false;
+    for (QWidget *owner = widget->parentWidget(); owner; owner = owner->parentWidget()) {
+        if (isPlacedOver(owner)) {
+            widget->setWindowModality(Qt::NonModal);
+            break;
+        }
+    }
+    return false;
 }
 
 }  // namespace engine

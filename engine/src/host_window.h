@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 class QWidget;
 class QWindow;
 
@@ -22,7 +24,27 @@ QWidget *widgetFor(QWindow *topLevel);
 // program running on its own.
 void placeOver(QWidget *widget, QWindow *pageWindow);
 
+// Whether the widget is one of the engine's placed that way.
+bool isPlacedOver(const QWidget *widget);
+
 // Shows a dialog placed that way and gives it the keyboard: the user answers it next.
 void present(QWidget *widget);
+
+// A dialog shown that way that is open over the program's window; null when none is.
+QWidget *openQuestionOver(const QWidget *owner);
+
+// The questions the toolkit asks from inside the engine's dialogs ("replace
+// the existing file?", "file not found") are not modal: a window blocked by a
+// modal dialog ignores its close button, and the program's window must close
+// whatever is open over it. Watches every widget of the application.
+class ModelessQuestions : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
 
 }  // namespace engine

@@ -77,7 +77,9 @@ void PageHost::onHostRequest(const QString &kind, QObject *request)
     } else if (kind == kContextMenu) {
         auto *menu = new ContextMenu(request, page_, view_);
         open_ << menu;
-        menu->popup(view_->mapToGlobal(QPoint(intProperty(request, "x"), intProperty(request, "y"))));
+        // Where the page is, which is not its window while it fills the screen.
+        const QPointF at(intProperty(request, "x"), intProperty(request, "y"));
+        menu->popup(static_cast<QQuickItem *>(page_)->mapToGlobal(at).toPoint());
     } else if (kind == kFileChooser) {
         showDialog(new FileChooser(request, view_));
     } else if (kind == kColourChooser) {
@@ -102,7 +104,7 @@ void PageHost::showDialog(QDialog *dialog)
 {
     // A dialog over the program's window would be hidden behind a page filling the screen.
     if (page_->property("isFullScreen").toBool())
-        triggerWebAction(page_, "ExitFullScreen");
+        QMetaObject::invokeMethod(page_, "fullScreenCancelled");
     open_ << dialog;
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         deleteToolkitDialogLater(dialog);

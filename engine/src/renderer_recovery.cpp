@@ -35,11 +35,15 @@ QString reasonFor(const QByteArray &status, int exitCode)
     return RendererRecovery::tr("its process ended");
 }
 
-QString stoppedPage(const QUrl &address, const QString &reason)
+QString stoppedPage(const QUrl &address, const QString &reason, bool answersForm)
 {
     const QString shown = shownAddress(address.toString(QUrl::FullyEncoded));
     const QString title = RendererRecovery::tr("Page stopped");
-    const QString text = RendererRecovery::tr("The page %1 stopped: %2.").arg(shown.toHtmlEscaped(), reason);
+    QString text = RendererRecovery::tr("The page %1 stopped: %2.").arg(shown.toHtmlEscaped(), reason);
+    if (answersForm)
+        text += QLatin1Char(' ')
+                + RendererRecovery::tr("It was the answer to a form; it is not loaded again, which would send the "
+                                       "form again.");
     return QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><title>%1</title><p>%2</p>").arg(title, text);
 }
 
@@ -56,11 +60,13 @@ RendererRecovery::RendererRecovery(QQuickView *view) : QObject(view), view_(view
 void RendererRecovery::onRendererDied(int status, int exitCode)
 {
     QObject *page = view_->rootObject();
-    if (sinceReload_.isValid() && sinceReload_.elapsed() < kSecondDeathMs) {
+    const bool answersForm = page->property("answersForm").toBool();
+    if (answersForm || (sinceReload_.isValid() && sinceReload_.elapsed() < kSecondDeathMs)) {
         sinceReload_.invalidate();
         const QUrl address = page->property("url").toUrl();
         const QString reason = reasonFor(enumKey(page, "RenderProcessTerminationStatus", status), exitCode);
-        QMetaObject::invokeMethod(page, "loadHtml", Q_ARG(QString, stoppedPage(address, reason)), Q_ARG(QUrl, QUrl()));
+        QMetaObject::invokeMethod(page, "loadHtml", Q_ARG(QString, stoppedPage(address, reason, answersForm)),
+                                  Q_ARG(QUrl, QUrl()));
         return;
     }
     sinceReload_.start();

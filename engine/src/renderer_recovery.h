@@ -11,7 +11,9 @@ namespace engine {
 // out of memory), as browsers do: the page is loaded again once; when its
 // process dies again soon after, a plain page says that the page stopped
 // instead, so that a page that always brings its process down is not loaded
-// for ever. The browser's client sees none of it but the loads.
+// for ever. A page that was the answer to a form is never loaded again by
+// itself, which would send the form again: the plain page says it stopped.
+// The browser's client sees none of it but the loads.
 class RendererRecovery : public QObject {
     Q_OBJECT
 

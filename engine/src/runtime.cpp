@@ -22,7 +22,9 @@
 #include "cef_task.h"
 #include "certificate_store.h"
 #include "downloads.h"
+#include "host_window.h"
 #include "logging_settings.h"
+#include "shutdown_signals.h"
 #include "unavailable_notice.h"
 #include "user_environment.h"
 #include "views_impl.h"
@@ -191,6 +193,9 @@ Runtime::Runtime(const CefSettings &settings) : settings_(settings)
 {
     initEngineResources();
     qml_ = new QQmlEngine(this);
+    if (canShowWidgets())
+        QCoreApplication::instance()->installEventFilter(new ModelessQuestions(this));
+    new ShutdownSignals(this);
 }
 
 // The web engine itself (its profile, and with it its helper processes) starts

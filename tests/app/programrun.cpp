@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScopedPointer>
 
+#include "processes.h"
 #include "processrun.h"
 #include "spin.h"
 #include "testserver.h"
@@ -262,10 +263,27 @@ QString ProgramRun::waitForDialog(int timeoutMs)
 
 QStringList ProgramRun::topLevelWindows() const
 {
+    // Without a window manager they are the root window's children. A window
+    // manager puts each window it manages into a frame of its own and lists them
+    // on the root window; windows it leaves alone (menus) stay the root's children.
     QByteArray output;
     runTool(QStringLiteral("xdotool"), {"search", "--maxdepth", "1", "--onlyvisible", "--pid", QString::number(pid())},
             &output);
-    return lines(output);
+    QStringList windows = lines(output);
+    QByteArray list;
+    runTool(QStringLiteral("xprop"), {"-root", "-notype", "_NET_CLIENT_LIST"}, &list);
+    const int hash = list.indexOf('#');
+    if (hash < 0)
+        return windows;
+    QStringList managed;
+    for (const QByteArray &id : list.mid(hash + 1).split(','))
+        managed << QString::number(id.trimmed().toULongLong(nullptr, 16));
+    runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid())}, &output);
+    for (const QString &window : lines(output)) {
+        if (managed.contains(window) && !windows.contains(window))
+            windows << window;
+    }
+    return windows;
 }
 
 QString ProgramRun::waitForWindow(const QString &title, int timeoutMs) const
@@ -447,6 +465,14 @@ QImage ProgramRun::browserImage() const
     return QImage::fromData(png, "PNG");
 }
 
+QImage ProgramRun::screenImage() const
+{
+    QByteArray png;
+    if (runTool(QStringLiteral("import"), {"-window", "root", "png:-"}, &png) != 0)
+        return QImage();
+    return QImage::fromData(png, "PNG");
+}
+
 QString ProgramRun::browserWindowName() const
 {
     QByteArray name;
@@ -471,6 +497,17 @@ QList<qint64> ProgramRun::helperProcesses() const
             helpers << id;
     }
     return helpers;
+}
+
+QList<qint64> ProgramRun::renderers() const
+{
+    const QList<qint64> helpers = helperProcesses();
+    QList<qint64> found;
+    for (const qint64 helper : helpers) {
+        if (helpers.contains(parentOf(helper)))
+            found << helper;
+    }
+    return found;
 }
 
 QByteArray ProgramRun::externalStarts() const

@@ -19,8 +19,8 @@
 // Each run uses a private copy of the built executable (or an installed one of
 // its own), so the stored pop-up choice beside it belongs to the run, and a
 // PATH whose desktop openers and browsers only write down that they were
-// started. The suite's Xvfb has no window manager: top-level windows are
-// children of the root window.
+// started. The suite's Xvfb runs the tests without a window manager, and some
+// of them again under one (openbox); windows are found either way.
 //
 // All waits are bounded and keep this process's event loop running, so pages
 // served by the test keep being answered.
@@ -93,10 +93,14 @@ public:
     QStringList windowsInPage() const;
     // What the browser area shows, and the name of the window there.
     QImage browserImage() const;
+    // What the whole screen shows.
+    QImage screenImage() const;
     QString browserWindowName() const;
 
     // Processes started by the program (not the program itself) that are still alive.
     QList<qint64> helperProcesses() const;
+    // Its page renderers among them: helpers that another helper (the engine's zygote) started.
+    QList<qint64> renderers() const;
     // What the fake desktop openers and browsers wrote down; empty when none ran.
     QByteArray externalStarts() const;
     // The environment the last of them got, as NAME=VALUE lines in order.

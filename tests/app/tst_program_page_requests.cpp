@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QtTest>
+#include <csignal>
 
 #include "programrun.h"
 #include "spin.h"
@@ -37,6 +38,25 @@ QString describe(const QMap<QString, QByteArray> &contents)
     return entries.join(' ');
 }
 
+// The share of the image's pixels that have that colour, give or take a little.
+double shareOf(const QImage &image, const QColor &colour)
+{
+    if (image.isNull())
+        return 0;
+    qint64 like = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            like += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
+                                + qAbs(pixel.blue() - colour.blue())
+                            < 24
+                        ? 1
+                        : 0;
+        }
+    }
+    return double(like) / (qint64(image.width()) * image.height());
+}
+
 }  // namespace
 
 class ProgramPageRequestsTest : public QObject {
@@ -53,16 +73,20 @@ private slots:
     void downloadIsSavedWhereTheUserChose_data();
     void downloadIsSavedWhereTheUserChose();
     void capturePermissionsAreDenied();
-    void fullScreenLeavesTheDialogAsItWas();
+    void closesWithTheToolkitsQuestionOpen();
+    void focusComesBackToThePage_data();
+    void focusComesBackToThePage();
+    void fullScreenEndsWithThePageBack_data();
+    void fullScreenEndsWithThePageBack();
 
 private:
     // Starts the program on a page of the server, with its own home, working and
     // temporary folders, and waits for the dialog.
     bool startOn(ProgramRun &run, const QString &address, const QStringList &switches = {});
     QString pageTitle(ProgramRun &run);
-    bool waitForTitle(ProgramRun &run, const QString &title)
+    bool waitForTitle(ProgramRun &run, const QString &title, int timeoutMs = 20000)
     {
-        return spinUntil([&] { return pageTitle(run) == title; }, 20000);
+        return spinUntil([&] { return pageTitle(run) == title; }, timeoutMs);
     }
     QString place(const QString &name) const { return QDir(places_->path()).filePath(name); }
 
@@ -215,7 +239,12 @@ void ProgramPageRequestsTest::windowCloseEndsTheProgram()
     server_.setPage("/closing",
                     "<title>Closing</title><script>onload = () => setTimeout(() => window.close(), 100)</script>");
     ProgramRun run;
-    QVERIFY(startOn(run, server_.url("/closing").toString()));
+    // It may be gone before its window is found.
+    run.setEnvironmentVariable("HOME", place("home"));
+    run.setEnvironmentVariable("TMPDIR", place("tmp"));
+    const int before = server_.requests().size();
+    QVERIFY(run.start({server_.url("/closing").toString()}));
+    QVERIFY(server_.waitForRequest("/closing", before));
     QCOMPARE(run.checkCleanExit(20000), QString());
 }
 
@@ -276,26 +305,144 @@ void ProgramPageRequestsTest::capturePermissionsAreDenied()
     QCOMPARE(run.closeCleanly(), QString());
 }
 
-void ProgramPageRequestsTest::fullScreenLeavesTheDialogAsItWas()
+void ProgramPageRequestsTest::closesWithTheToolkitsQuestionOpen()
 {
+    // Saving over a file the user has: the toolkit's file dialog asks first.
+    QFile existing(place("home/Downloads/archive.zip"));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("the user's own");
+    existing.close();
+    const auto home = contents(place("home"));
+    ProgramRun run;
+    QVERIFY(startOn(run, server_.url("/archive.zip").toString()));
+    QVERIFY(!run.waitForWindow("Save file").isEmpty());
+    QVERIFY(run.pressKeys({"Return"}));
+    QVERIFY(spinUntil([&] { return run.topLevelWindows().size() == 3; }));
+    QCOMPARE(run.closeCleanly(1000), QString());
+    qInfo("close to exit: %lld ms", run.closeToExitMs());
+    QCOMPARE(describe(contents(place("home"))), describe(home));
+    QCOMPARE(describe(contents(place("tmp"))), QString());
+}
+
+void ProgramPageRequestsTest::focusComesBackToThePage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("mouseButton");   // a click into the page opens it; 0: the page opens it
+    QTest::addColumn<QString>("dialog");    // the title of the window that shows; empty: any
+    QTest::addColumn<QStringList>("keys");  // that close it
+
+    const QString fill =
+        QStringLiteral("<body style='margin:0'><input %1 style='display:block;width:100vw;height:100vh'>");
+    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
+    QTest::newRow("alert") << "<script>onload = () => alert('open')</script>" << 0 << says << QStringList{"Return"};
+    QTest::newRow("confirm") << "<script>onload = () => confirm('open')</script>" << 0 << says << QStringList{"Escape"};
+    QTest::newRow("sign-in") << "<iframe src='/secret'></iframe>" << 0 << "Sign in" << QStringList{"Escape"};
+    QTest::newRow("context menu") << fill.arg("type=text") << 3 << QString() << QStringList{"Escape"};
+    QTest::newRow("file chooser") << fill.arg("type=file") << 1 << "Open file" << QStringList{"Escape"};
+    QTest::newRow("colour chooser") << fill.arg("type=color") << 1 << "Choose a colour" << QStringList{"Escape"};
+}
+
+void ProgramPageRequestsTest::focusComesBackToThePage()
+{
+    QFETCH(QString, page);
+    QFETCH(int, mouseButton);
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, keys);
+
+    // The page writes down every key it hears.
+    const QString path = QStringLiteral("/focus/%1").arg(qHash(QString(QTest::currentDataTag())));
+    server_.setPage(path, "<title>keys:</title><script>addEventListener('keydown', e => document.title += e.key, "
+                          "true)</script>"
+                              + page.toUtf8() + "<script>requestAnimationFrame(() => fetch('/drawn" + path.toUtf8()
+                              + "'))</script>");
+    ProgramRun run;
+    const int before = server_.requests().size();
+    QVERIFY(startOn(run, server_.url(path).toString()));
+    if (mouseButton) {
+        QVERIFY(server_.waitForRequest("/drawn" + path, before));
+        QVERIFY(run.clickIntoPage(100, 100, mouseButton));
+    }
+    if (dialog.isEmpty())
+        QVERIFY(spinUntil([&] { return run.topLevelWindows().size() > 1; }));
+    else
+        QVERIFY(!run.waitForWindow(dialog).isEmpty());
+    QVERIFY(run.pressKeys(keys));
+    QVERIFY(spinUntil([&] { return run.topLevelWindows() == QStringList{run.dialog()}; }));
+    // Typed as a user does, into whatever has the keyboard now.
+    QVERIFY(run.typeText("abc"));
+    QVERIFY2(waitForTitle(run, "keys:abc"), qPrintable(pageTitle(run)));
+    QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
+    QCOMPARE(run.closeCleanly(), QString());
+}
+
+void ProgramPageRequestsTest::fullScreenEndsWithThePageBack_data()
+{
+    QTest::addColumn<QString>("ending");
+
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("the page's exitFullscreen()") << "x";
+    QTest::newRow("the page navigates") << "n";
+    QTest::newRow("a dialog of the page") << "a";
+    QTest::newRow("its process dies") << "kill";
+    QTest::newRow("the program's window closes") << "close";
+}
+
+void ProgramPageRequestsTest::fullScreenEndsWithThePageBack()
+{
+    QFETCH(QString, ending);
+
+    const QColor blue(Qt::blue);
+    // Full screen on a click; keys end it in the page's ways.
     server_.setPage("/video", "<body style='margin:0'><div style='width:100vw;height:100vh;background:blue'"
                               " onclick='this.requestFullscreen()'></div><script>"
                               "const show = () => document.title = (document.fullscreenElement ? 'full ' : 'normal ')"
                               " + innerWidth + 'x' + innerHeight;"
+                              "onkeydown = e => ({x: () => document.exitFullscreen(), n: () => location.href = "
+                              "'/video', a: () => alert('over')}[e.key] || (() => {}))();"
                               "onresize = show; onload = () => requestAnimationFrame(show)</script>");
     ProgramRun run;
     QVERIFY(startOn(run, server_.url("/video").toString()));
     QVERIFY(spinUntil([&] { return pageTitle(run).startsWith("normal "); }, 20000));
     const QString normal = pageTitle(run);
     const QString before = run.windowTree(run.dialog());
-    QVERIFY(run.clickIntoPage(100, 100));
-    QVERIFY2(waitForTitle(run, "full 1600x1200"), qPrintable(pageTitle(run)));
-    // The page alone covers the screen.
+    const QImage shown = run.browserImage();
+    QCOMPARE(shareOf(shown, blue), 1.0);
+
+    // On a loaded machine the first click into a page just shown was seen lost, once.
+    QVERIFY(spinUntil([&] { return run.clickIntoPage(100, 100) && waitForTitle(run, "full 1600x1200", 5000); }, 30000));
+    // The page alone covers the screen, under a notice at the top that says how to leave.
     QCOMPARE(run.topLevelWindows().size(), 2);
-    QVERIFY(run.pressKeys({"Escape"}));
+    QImage screen;
+    QVERIFY(spinUntil([&] { return shareOf(screen = run.screenImage(), blue) > 0.95; }));
+    const QRect top(400, 0, 800, 100);
+    QVERIFY(shareOf(screen.copy(top), blue) < 0.9);
+    QCOMPARE(shareOf(screen.copy(0, 200, 1600, 1000), blue), 1.0);
+
+    if (ending == "close") {
+        QCOMPARE(run.closeCleanly(1000), QString());
+        return;
+    }
+    if (ending == "Esc") {
+        // The notice goes by itself.
+        QVERIFY(spinUntil([&] { return shareOf(run.screenImage().copy(top), blue) == 1.0; }, 10000));
+        QVERIFY(run.pressKeys({"Escape"}));
+    } else if (ending == "kill") {
+        for (const qint64 renderer : run.renderers())
+            QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+    } else {
+        QVERIFY(run.typeText(ending));
+    }
+    if (ending == "a") {
+        QVERIFY(!run.waitForWindow(QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port())).isEmpty());
+        QVERIFY(run.pressKeys({"Return"}));
+    }
     QVERIFY2(waitForTitle(run, normal), qPrintable(pageTitle(run)));
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
     QCOMPARE(run.windowTree(run.dialog()), before);
+    // Drawn again in the dialog, at the dialog's size.
+    QImage back;
+    QVERIFY(spinUntil([&] { return shareOf(back = run.browserImage(), blue) == 1.0; }));
+    QCOMPARE(back.size(), shown.size());
     QCOMPARE(run.useCopyButton(), QString());
     QCOMPARE(run.closeCleanly(), QString());
 }

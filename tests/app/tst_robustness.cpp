@@ -13,7 +13,6 @@
 
 #include "addresslimit.h"
 #include "markingprefix.h"
-#include "processes.h"
 #include "programrun.h"
 #include "spin.h"
 #include "testserver.h"
@@ -24,18 +23,6 @@ bool processGone(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
-}
-
-// The run's page renderers: helpers that another helper (the engine's zygote) started.
-QList<qint64> renderersOf(const ProgramRun &run)
-{
-    const QList<qint64> helpers = run.helperProcesses();
-    QList<qint64> renderers;
-    for (const qint64 helper : helpers) {
-        if (helpers.contains(parentOf(helper)))
-            renderers << helper;
-    }
-    return renderers;
 }
 
 // Memory the process wrote and holds alone (its heap, mostly), in MiB.
@@ -175,6 +162,9 @@ void RobustnessTest::initTestCase()
                              + "'><h1>Alive</h1>"
                                "<script>let n = 0; setInterval(() => fetch('/alive?' + n++), 100)</script>";
     server_.setPage("/alive", "<title>Alive</title>" + alive);
+    // Sends a form once, as a user would; the answer is the living page.
+    server_.setPage("/form", "<form method=post action=/alive><input name=order value=1></form>"
+                             "<script>onload = () => document.forms[0].submit()</script>");
     server_.setPage("/fetch-https",
                     "<script>fetch('" + tlsServer_.url("/").toEncoded() + "').catch(() => fetch('/fetched'))</script>");
     server_.setPage("/alive-hog", "<title>Hog</title>" + alive
@@ -310,7 +300,7 @@ void RobustnessTest::popupFloodSettlesOnLastTarget()
     QCOMPARE(run.pageUrls(), QStringList{server_.url("/t" + QString::number(count - 1)).toString()});
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
     // A page made and dropped for every request kept ~0.4 MB each in the renderer.
-    for (const qint64 renderer : renderersOf(run))
+    for (const qint64 renderer : run.renderers())
         QVERIFY2(privateDirtyMiB(renderer) < 150, qPrintable(QString::number(privateDirtyMiB(renderer))));
     QCOMPARE(run.useCopyButton(1000), QString());
     QCOMPARE(run.closeCleanly(), QString());
@@ -501,6 +491,8 @@ void RobustnessTest::deadRendererBringsPageBackOnce_data()
 
     QTest::newRow("killed once") << "/alive" << QStringList() << 1;
     QTest::newRow("killed twice") << "/alive" << QStringList() << 2;
+    // Loading the answer again would send the form again: it is not reloaded.
+    QTest::newRow("the answer to a form, killed once") << "/form" << QStringList() << 1;
     // The script engine's heap is kept small, so the page runs out of it at once, each time it is loaded.
     QTest::newRow("out of memory") << "/alive-hog" << QStringList{"--js-flags=--max-old-space-size=64"} << 0;
 }
@@ -519,18 +511,20 @@ void RobustnessTest::deadRendererBringsPageBackOnce()
     QVERIFY(!run.waitForDialog().isEmpty());
     QVERIFY(server_.waitForRequest(kills ? QStringLiteral("/alive?1") : path, before));
     for (int kill = 1; kill <= kills; ++kill) {
-        const QList<qint64> renderers = renderersOf(run);
+        const QList<qint64> renderers = run.renderers();
         QVERIFY(!renderers.isEmpty());
         for (const qint64 renderer : renderers)
             QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
         QVERIFY(spinUntil([&] { return std::all_of(renderers.begin(), renderers.end(), processGone); }));
         before = server_.requests().size();
         // After the first death the page is loaded again: it calls home anew.
-        if (kill == 1)
+        if (kill == 1 && path != "/form")
             QVERIFY2(server_.waitForRequest("/alive?1", before, 10000), "the page did not come back");
     }
-    if (kills != 1)
+    if (kills != 1 || path == "/form")
         SPIN_COMPARE(plainMessageShown(run.browserImage()), QString(), 10000);
+    if (path == "/form")
+        QCOMPARE(server_.requests().mid(before).filter(QRegularExpression("^/alive")), QStringList());
 
     QCOMPARE(run.useCopyButton(), QString());
     QCOMPARE(run.useCheckBox(), QString());

@@ -641,24 +641,34 @@ void PageRequestsTest::fullScreen()
     QVERIFY(waitForTitle("normal 799x599"));
     QWindow *parent = view->parent();
     QVERIFY(parent);
+    QQuickItem *page = view->rootObject();
 
     clickAt(browser, QPoint(100, 100));
     const QSize screen = view->screen()->size();
     QVERIFY2(waitForTitle(QStringLiteral("full %1x%2").arg(screen.width()).arg(screen.height())),
              qPrintable(client_->titles.join(' ')));
-    QCOMPARE(view->parent(), nullptr);
-    QCOMPARE(view->geometry(), QRect(QPoint(0, 0), screen));
-    QVERIFY(view->isVisible());
+    // The page is in a window of its own that covers the screen; its window in
+    // the program's window stays where it was.
+    QPointer<QQuickWindow> screenWindow = page->window();
+    QVERIFY(screenWindow && screenWindow != view);
+    QCOMPARE(screenWindow->parent(), nullptr);
+    QCOMPARE(screenWindow->geometry(), QRect(QPoint(0, 0), screen));
+    QVERIFY(screenWindow->isVisible());
+    QCOMPARE(view->parent(), parent);
+    QCOMPARE(view->geometry(), kBrowserRect);
     QCOMPARE(host_->geometry(), hostGeometry);
 
     if (ending == QLatin1String("close")) {
-        QVERIFY(view->close() == false);
+        QVERIFY(screenWindow->close() == false);
         QVERIFY(spinUntil([&] { return !host_->isVisible(); }));
         QVERIFY(client_->closed.isEmpty());
+        // The page is back, and nothing is left on the screen.
+        QCOMPARE(page->window(), view);
+        QVERIFY(spinUntil([&] { return !screenWindow; }));
         return;
     }
     if (ending == QLatin1String("Escape")) {
-        QVERIFY(spinUntil([view] { return QGuiApplication::focusWindow() == view; }));
+        QVERIFY(spinUntil([&] { return QGuiApplication::focusWindow() == screenWindow; }));
         pressKey("Escape");
     } else {
         runScript(browser, ending);
@@ -670,7 +680,10 @@ void PageRequestsTest::fullScreen()
     }
     QVERIFY2(spinUntil([&] { return lastTitle() == QLatin1String("normal 799x599"); }),
              qPrintable(client_->titles.join(' ')));
-    QVERIFY(spinUntil([&] { return view->parent() == parent; }));
+    QCOMPARE(page->window(), view);
+    QCOMPARE(page->size(), QSizeF(kBrowserRect.size()));
+    QVERIFY(spinUntil([&] { return !screenWindow; }));
+    QCOMPARE(view->parent(), parent);
     QCOMPARE(view->geometry(), kBrowserRect);
     QVERIFY(view->isVisible());
     QCOMPARE(host_->geometry(), hostGeometry);

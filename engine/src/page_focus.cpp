@@ -1,0 +1,78 @@
+#include "page_focus.h"
+
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QWidget>
+
+#include "host_window.h"
+
+namespace engine {
+
+PageFocus::PageFocus(QQuickView *view, QWidget *host) : QObject(view), view_(view), host_(host)
+{
+    // The widgets of the program's window, and the engine's windows over it, which come and go.
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &PageFocus::onFocusWindowChanged);
+}
+
+bool PageFocus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!host_ || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    if (event->type() == QEvent::FocusIn && widget->window() == host_->window()) {
+        // Only the user moves the keyboard between the page and the window's
+        // widgets; the window hands its focus widget the keyboard by itself.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool byTheUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
+                               || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        if (byTheUser && widget == host_) {
+            pageHasKeyboard_ = true;
+            activatePage();
+        } else if (byTheUser) {
+            pageHasKeyboard_ = false;
+        }
+    } else if (event->type() == QEvent::Hide && widget->isWindow() && isPlacedOver(widget) && widget->parentWidget()
+               && widget->parentWidget()->window() == host_->window()) {
+        giveBack();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PageFocus::onFocusWindowChanged(QWindow *window)
+{
+    if (window == view_) {
+        pageHasKeyboard_ = true;
+        return;
+    }
+    if (!host_ || !window || window != host_->window()->windowHandle())
+        return;
+    // A window manager gives the program's window the keyboard as it sees
+    // fit, also while a question to the user is open over it: the user answers it next.
+    if (QWidget *question = openQuestionOver(host_->window()))
+        question->activateWindow();
+    else if (pageHasKeyboard_)
+        activatePage();
+}
+
+void PageFocus::giveBack()
+{
+    // Not while the program's window goes, nor while another question is open over it.
+    if (!host_->window()->isVisible() || !view_->isVisible() || openQuestionOver(host_->window()))
+        return;
+    pageHasKeyboard_ = true;
+    // Without a window manager nobody activates the program's window again.
+    activatePage();
+}
+
+void PageFocus::activatePage()
+{
+    view_->requestActivate();
+    // The page itself, not only its window.
+    if (QQuickItem *page = view_->rootObject())
+        page->forceActiveFocus();
+}
+
+}  // namespace engine
