@@ -2,7 +2,11 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include "host_window.h"
@@ -19,13 +23,23 @@ RequestDialog::RequestDialog(QObject *request, QWindow *pageWindow, const QStrin
     keepRequest(request, this);
     setWindowTitle(title);
     placeOver(this, pageWindow);
-    auto *text = new QLabel(message, this);
+    auto *text = new QLabel(message);
     // A page's text is shown as it is, never read as markup.
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setMinimumWidth(360);
-    body_->addWidget(text);
+    // Whatever its length, the dialog and its buttons stay on the screen: a long text scrolls.
+    const QRect screen = (pageWindow ? pageWindow->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidget(text);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMaximumHeight(screen.height() / 2);
+    const int width = qMin(qMax(360, text->sizeHint().width()), screen.width() / 2);
+    scroll->setMinimumSize(width, qMin(text->heightForWidth(width), screen.height() / 2));
+    setMaximumSize(screen.size());
+    body_->addWidget(scroll);
     body_->addLayout(fields_);
     body_->addWidget(buttons_);
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);

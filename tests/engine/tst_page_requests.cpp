@@ -542,7 +542,9 @@ void PageRequestsTest::signIn()
     const QString tag = QString::number(qHash(QString(QTest::currentDataTag())));
     const QString path = "/secret/" + tag;
     server_.setPage(path, "<title>Secret</title>");
-    server_.setSignIn(path, "Realm " + tag.toUtf8(), "user:pass" + tag.toUtf8(), "<title>Refused</title><p>Refused");
+    // A server's realm is its own free text: here a lure, which the program must not say as its own.
+    const QByteArray realm = "Call support at +1 555 0100 " + tag.toUtf8() + ' ' + QByteArray(10000, 'x');
+    server_.setSignIn(path, realm, "user:pass" + tag.toUtf8(), "<title>Refused</title><p>Refused");
     QVERIFY(open(path));
     for (const QString &attempt : attempts) {
         QDialog *dialog = waitForQuestion();
@@ -550,9 +552,9 @@ void PageRequestsTest::signIn()
         QCOMPARE(dialog->parentWidget(), host_);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Sign in"));
         const QString text = labelTexts(dialog);
-        QVERIFY2(text.contains(QStringLiteral("http://127.0.0.1:%1 requires").arg(server_.url("/").port()))
-                     && text.contains("Realm " + tag),
-                 qPrintable(text));
+        QCOMPARE(text.section('\n', 0, 0), QStringLiteral("http://127.0.0.1:%1 requires a user name and password.")
+                                                 .arg(server_.url("/").port()));
+        QVERIFY2(!text.contains("555") && !text.contains(tag) && text.size() < 200, qPrintable(text));
         QCOMPARE(buttonTexts(dialog), QStringList({"OK", "Cancel"}));
         const QList<QLineEdit *> fields = dialog->findChildren<QLineEdit *>();
         QCOMPARE(fields.size(), 2);
