@@ -8,7 +8,8 @@
 // and what it asked for goes to the engine through a marked console message;
 // the engine hands it to the client as a pop-up request, as it does for a
 // window the user asked for. A link that opens a new window, clicked by a
-// script, is reported the same way.
+// script, is reported the same way. It also holds print() to a pace the
+// engine survives.
 //
 // Any page can write a console message; the engine heeds only reports that
 // carry the mark it puts here for this run, which no page can read.
@@ -63,6 +64,19 @@
         const keys = String(features).split(',').map(item => item.split('=')[0].trim().toLowerCase());
         return keys.some(key => key && key !== 'noopener' && key !== 'noreferrer') ? 'dialog' : 'tab';
     }
+
+    // print() at most once a second: the engine's page process dies of a
+    // loop of calls while the print question has the keyboard. The program
+    // asks one print question at a time besides.
+    const print = window.print;
+    const now = performance.now.bind(performance);
+    let lastPrint = -Infinity;
+    window.print = function () {
+        if (now() - lastPrint < 1000)
+            return;
+        lastPrint = now();
+        return print.apply(this, arguments);
+    };
 
     window.open = function (url, name, features) {
         const target = name === undefined ? '' : String(name);

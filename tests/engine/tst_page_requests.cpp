@@ -9,6 +9,8 @@
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,6 +109,33 @@ QStringList filesUnder(const QString &folder)
     return files;
 }
 
+// The download folder of the tests' user, who has no desktop setting for it.
+QString downloadFolder()
+{
+    return QDir::home().filePath(QStringLiteral("Downloads"));
+}
+
+// Waits while the page goes on, and tells whether the condition held at any moment meanwhile.
+bool heldMeanwhile(const std::function<bool()> &pageDone, const std::function<bool()> &condition)
+{
+    bool held = false;
+    spinUntil([&] {
+        held = held || condition();
+        return pageDone();
+    });
+    return held;
+}
+
+int shownSaveDialogs()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        count += dialog && dialog->isVisible() && dialog->acceptMode() == QFileDialog::AcceptSave;
+    }
+    return count;
+}
+
 QByteArray pngPicture()
 {
     QImage image(10, 10, QImage::Format_RGB32);
@@ -149,6 +178,15 @@ private slots:
     void downloads_data();
     void downloads();
     void printsToChosenPdf();
+    void downloadNamesAreMadeSafe_data();
+    void downloadNamesAreMadeSafe();
+    void downloadsThePageStartsAloneAreAskedOnce();
+    void printingInALoopAsksOnceAtATime();
+    void silenceCoversPrintingAndHoldsOnTheSite();
+    void dialogsFitTheScreen_data();
+    void dialogsFitTheScreen();
+    void dialogsOfEmbeddedPagesSaySo_data();
+    void dialogsOfEmbeddedPagesSaySo();
     void dialogsGoWithTheBrowser_data();
     void dialogsGoWithTheBrowser();
 
@@ -172,6 +210,10 @@ void PageRequestsTest::initTestCase()
 {
     QVERIFY(scratch_.isValid());
     QVERIFY(engineTemp_.isValid());
+    // The user's home, where the download folder is made.
+    QVERIFY(QDir().mkpath(scratch_.filePath("home")));
+    qputenv("HOME", QFile::encodeName(scratch_.filePath("home")));
+    qunsetenv("XDG_CONFIG_HOME");
     // The host window stands for a program's; closing it must not end the test.
     QApplication::setQuitOnLastWindowClosed(false);
     // What the engine keeps while a download runs goes here, where the test can look.
@@ -763,10 +805,7 @@ void PageRequestsTest::downloads()
     auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
     QVERIFY(dialog);
     QCOMPARE(dialog->parentWidget(), host_);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    QCOMPARE(dialog->directory().absolutePath(), QDir(folder).absolutePath());
+    QCOMPARE(dialog->directory().absolutePath(), downloadFolder());
     auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QCOMPARE(field->text(), name);
 
@@ -829,6 +868,244 @@ void PageRequestsTest::printsToChosenPdf()
     QFile printed(pdf);
     QVERIFY(printed.open(QIODevice::ReadOnly));
     QVERIFY(printed.read(5) == "%PDF-");
+}
+
+void PageRequestsTest::downloadNamesAreMadeSafe_data()
+{
+    QTest::addColumn<QString>("offered");  // the link's download name
+    QTest::addColumn<QString>("taken");    // a file already in the download folder
+    QTest::addColumn<QString>("proposed");
+
+    QTest::newRow("hidden file the shell reads") << ".bash_aliases" << QString() << "bash_aliases";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("evil\u202Etxt.exe") << QString() << "evil_txt.exe";
+    QTest::newRow("path out of the folder") << "../../.config/autostart/x.desktop" << QString()
+                                            << "config_autostart_x.desktop";
+    QTest::newRow("line break") << "a\nb.txt" << QString() << "a_b.txt";
+    QTest::newRow("300 letters") << QString(296, 'n') + ".txt" << QString() << QString(236, 'n') + ".txt";
+    QTest::newRow("name taken") << "taken.bin"
+                                << "taken.bin"
+                                << "taken (1).bin";
+}
+
+void PageRequestsTest::downloadNamesAreMadeSafe()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, taken);
+    QFETCH(QString, proposed);
+
+    QDir(downloadFolder()).removeRecursively();
+    if (!taken.isEmpty()) {
+        QVERIFY(QDir().mkpath(downloadFolder()));
+        QFile file(QDir(downloadFolder()).filePath(taken));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the user's");
+    }
+    server_.setPage("/offering", "<title>Offering</title>");
+    CefRefPtr<CefBrowser> browser = open("/offering");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("Offering"));
+    runScript(browser, QStringLiteral("a = document.createElement('a'); a.href = '/file.bin'; a.download = %1; a.click()")
+                           .arg(QString::fromUtf8(QJsonDocument(QJsonArray{offered}).toJson(QJsonDocument::Compact))
+                                    .mid(1)
+                                    .chopped(1)));
+    auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+    QVERIFY(dialog);
+    // The folder is made when missing.
+    QCOMPARE(dialog->directory().absolutePath(), downloadFolder());
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), proposed);
+    // What the engine fetched meanwhile lies in its own folder, under the safe name too.
+    for (const QString &file : filesUnder(engineTemp_.path()))
+        QVERIFY2(!QFileInfo(file).fileName().startsWith('.') && !file.contains(".."), qPrintable(file));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
+    QCOMPARE(QDir(downloadFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             taken.isEmpty() ? QStringList() : QStringList{taken});
+}
+
+void PageRequestsTest::downloadsThePageStartsAloneAreAskedOnce()
+{
+    // Every call of get() starts a download; the page calls it without the user, in bursts.
+    server_.setPage("/flooding", "<title>Flooding</title><body style='margin:0;height:100vh' onclick=\"get('clicked')\">"
+                                 "<script>let n = 0;"
+                                 "const get = name => { const a = document.createElement('a');"
+                                 " a.href = '/file.bin?' + name; a.download = name + '.bin'; a.click() };"
+                                 "const burst = (count, then) => { const timer = setInterval(() => {"
+                                 " get('auto' + n++); if (--count === 0) { clearInterval(timer); then() } }, 100) };"
+                                 "</script>");
+    CefRefPtr<CefBrowser> browser = open("/flooding");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("Flooding"));
+    const auto requested = [this](const QString &prefix) {
+        return server_.requests().filter(QRegularExpression("^/file\\.bin\\?" + prefix)).size();
+    };
+    // While the first is asked, the others are dropped.
+    runScript(browser, "burst(10, () => document.title = 'burst')");
+    QVERIFY(waitForTitle("burst"));
+    QVERIFY(spinUntil([&] { return requested("auto") == 10; }));
+    auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("auto0.bin"));
+    QCOMPARE(shownSaveDialogs(), 1);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(spinUntil([] { return shownSaveDialogs() == 0; }));
+
+    // Once one has been asked, no more, not even after the page reloads itself.
+    runScript(browser, "burst(5, () => location.reload())");
+    QVERIFY(spinUntil([this] { return client_->titles.count("Flooding") == 2; }));
+    runScript(browser, "burst(5, () => document.title = 'second burst')");
+    QVERIFY(!heldMeanwhile([this] { return client_->titles.contains("second burst"); },
+                           [] { return shownSaveDialogs() > 0; }));
+    QVERIFY(spinUntil([&] { return requested("auto") == 20; }));
+    QVERIFY(!spinUntil([] { return shownSaveDialogs() > 0; }, 1000));
+    QVERIFY(filesUnder(engineTemp_.path()).isEmpty());
+
+    // The user's click asks for one.
+    clickAt(browser, QPoint(100, 100));
+    dialog = waitForShown<QFileDialog>(isSaveDialog);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("clicked.bin"));
+}
+
+void PageRequestsTest::printingInALoopAsksOnceAtATime()
+{
+    server_.setPage("/printing", "<title>Printing</title><script>let calls = 0;"
+                                 "const printSome = (count, then) => { const timer = setInterval(() => { print();"
+                                 " if (++calls % count === 0) { clearInterval(timer); then() } }, 10) }</script>");
+    CefRefPtr<CefBrowser> browser = open("/printing");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("Printing"));
+    // Two seconds of print() every 10 ms: one question at a time; cancelled twice
+    // in a row, print() is ignored.
+    for (int round = 1; round <= 3; ++round) {
+        const QString done = QStringLiteral("printed %1").arg(round);
+        runScript(browser, QStringLiteral("printSome(200, () => document.title = '%1')").arg(done));
+        int mostShown = 0;
+        QVERIFY(spinUntil([&] {
+            mostShown = qMax(mostShown, shownSaveDialogs());
+            return client_->titles.contains(done);
+        }));
+        QVERIFY(!spinUntil([] { return shownSaveDialogs() > 1; }, 500));
+        QCOMPARE(qMax(mostShown, shownSaveDialogs()), round < 3 ? 1 : 0);
+        if (round < 3) {
+            auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Print to PDF"));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(spinUntil([] { return shownSaveDialogs() == 0; }));
+        }
+    }
+}
+
+void PageRequestsTest::silenceCoversPrintingAndHoldsOnTheSite()
+{
+    // Each load asks twice, prints, and tells how far it got.
+    server_.setPage("/silencing", "<script>alert('one'); alert('two'); print();"
+                                  "sessionStorage.n = 1 + +(sessionStorage.n || 0);"
+                                  "document.title = 'load ' + sessionStorage.n</script>");
+    CefRefPtr<CefBrowser> browser = open("/silencing");
+    QVERIFY(browser);
+    QDialog *first = waitForQuestion();
+    QVERIFY(first);
+    QTest::keyClick(first, Qt::Key_Return);
+    QDialog *second = waitForQuestion();
+    QVERIFY(second && second != first);
+    auto *silence = second->findChild<QCheckBox *>();
+    QVERIFY(silence);
+    silence->setChecked(true);
+    QTest::keyClick(second, Qt::Key_Return);
+    QVERIFY(waitForTitle("load 1"));
+
+    // The page reloads itself: the silence holds, for its dialogs and its printing.
+    runScript(browser, "location.reload()");
+    QVERIFY(!heldMeanwhile([this] { return client_->titles.contains("load 2"); },
+                           [] { return shown<QDialog>() != nullptr; }));
+    QVERIFY(!spinUntil([] { return shown<QDialog>() != nullptr; }, 1000));
+
+    // Another site is asked again.
+    const QUrl elsewhere = QUrl(server_.url("/silencing").toString().replace("127.0.0.1", "localhost"));
+    browser->GetMainFrame()->LoadURL(elsewhere.toString().toStdString());
+    QDialog *again = waitForQuestion();
+    QVERIFY(again);
+    QCOMPARE(again->windowTitle(), QStringLiteral("localhost:%1 says").arg(elsewhere.port()));
+    QVERIFY(!again->findChild<QCheckBox *>());
+}
+
+void PageRequestsTest::dialogsFitTheScreen_data()
+{
+    QTest::addColumn<QString>("call");
+
+    QTest::newRow("alert of 5000 lines") << "alert('line\\n'.repeat(5000))";
+    QTest::newRow("alert of a megabyte without a blank") << "alert('x'.repeat(1 << 20))";
+    QTest::newRow("confirm of a megabyte of words") << "confirm('word '.repeat(1 << 18))";
+    QTest::newRow("prompt with a megabyte to suggest") << "prompt('?', 'y'.repeat(1 << 20))";
+}
+
+void PageRequestsTest::dialogsFitTheScreen()
+{
+    QFETCH(QString, call);
+
+    server_.setPage("/long", "<title>Long</title>");
+    CefRefPtr<CefBrowser> browser = open("/long");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("Long"));
+    runScript(browser, "document.title = 'answer:' + String(" + call + ").length");
+    QDialog *dialog = waitForQuestion();
+    QVERIFY(dialog);
+    QVERIFY(spinUntil([dialog] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
+    const QRect screen = dialog->screen()->availableGeometry();
+    QVERIFY2(screen.contains(dialog->frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())));
+    for (QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons()) {
+        const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY2(screen.contains(place) && button->isVisible(), qPrintable(button->text()));
+    }
+    // Shown cut: a page's megabyte is no more than anyone reads.
+    QVERIFY(labelTexts(dialog).size() <= 20001);
+    if (auto *field = dialog->findChild<QLineEdit *>())
+        QCOMPARE(field->text().size(), 2000);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY2(spinUntil([this] { return lastTitle().startsWith("answer:"); }), qPrintable(lastTitle()));
+}
+
+void PageRequestsTest::dialogsOfEmbeddedPagesSaySo_data()
+{
+    QTest::addColumn<QString>("frameHost");
+    QTest::addColumn<QString>("framePath");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    const int port = server_.url("/").port();
+    QTest::newRow("alert of a frame of another site")
+        << "localhost"
+        << "/framed-alert" << QStringLiteral("An embedded page at localhost:%1 says").arg(port) << "framed";
+    QTest::newRow("alert of a frame of the page's own site")
+        << "127.0.0.1"
+        << "/framed-alert" << QStringLiteral("127.0.0.1:%1 says").arg(port) << "framed";
+    QTest::newRow("sign-in of a frame of another site")
+        << "localhost"
+        << "/framed-secret"
+        << "Sign in" << QStringLiteral("An embedded page at http://localhost:%1 requires a user name and password.").arg(port);
+}
+
+void PageRequestsTest::dialogsOfEmbeddedPagesSaySo()
+{
+    QFETCH(QString, frameHost);
+    QFETCH(QString, framePath);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    server_.setPage("/framed-alert", "<script>alert('framed')</script>");
+    server_.setPage("/framed-secret", "<title>Secret</title>");
+    server_.setSignIn("/framed-secret", "Framed", "user:framed", "<title>Refused</title>");
+    QUrl frame = server_.url(framePath);
+    frame.setHost(frameHost);
+    server_.setPage("/framing", QStringLiteral("<title>Framing</title><iframe src='%1'></iframe>").arg(frame.toString()).toUtf8());
+    QVERIFY(open("/framing"));
+    QDialog *dialog = waitForQuestion();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), title);
+    QCOMPARE(labelTexts(dialog).section('\n', 0, 0), text);
+    QTest::keyClick(dialog, Qt::Key_Escape);
 }
 
 void PageRequestsTest::dialogsGoWithTheBrowser_data()
