@@ -784,6 +784,11 @@ void PageRequestsTest::downloads_data()
                                            << "truncated.bin"
                                            << "truncated.bin"
                                            << "The download failed: ";
+    const QString longName = QString(200, 'n') + ".bin";
+    QTest::newRow("long name, cancelled while it runs")
+        << "a = document.createElement('a'); a.href = '/stalled.bin'; a.download = '" + QString(300, 'n')
+               + ".bin'; a.click()"
+        << QString(236, 'n') + ".bin" << longName << "The download was cancelled.";
 }
 
 void PageRequestsTest::downloads()
@@ -822,6 +827,10 @@ void PageRequestsTest::downloads()
     QDialog *window = nullptr;
     QVERIFY(spinUntil([&] { return (window = downloadWindow()) != nullptr; }));
     QCOMPARE(window->parentWidget(), host_);
+    // Whatever the name, the window fits the screen.
+    QVERIFY(spinUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    QVERIFY2(window->screen()->availableGeometry().contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1 wide").arg(window->frameGeometry().width())));
     auto *button = window->findChild<QPushButton *>();
     if (end == QLatin1String("Saved as ")) {
         QVERIFY(spinUntil([&] { return labelTexts(window).contains(end + target.filePath(saveAs)); }));
@@ -830,7 +839,7 @@ void PageRequestsTest::downloads()
         QCOMPARE(file.readAll(), download_);
         QCOMPARE(filesUnder(target.path()), QStringList{file.fileName()});
     } else {
-        if (saveAs == QLatin1String("stalled.bin")) {
+        if (start.contains("stalled.bin")) {
             const QLocale locale;
             const QString progress =
                 locale.formattedDataSize(1000) + " of " + locale.formattedDataSize(download_.size());
