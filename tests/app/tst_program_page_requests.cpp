@@ -88,6 +88,7 @@ void ProgramPageRequestsTest::initTestCase()
     server_.setPage("/report", download_, 200,
                     "application/octet-stream\r\nContent-Disposition: attachment; filename=\"report.bin\"");
     server_.setStalled("/stalled.bin", download_.left(1000), download_.size(), "application/octet-stream");
+    server_.setPage("/embedded-alert", "<script>alert('?'); parent.postMessage('answered', '*')</script>");
     server_.setPage("/secret", "<title>Secret</title>");
     server_.setSignIn("/secret", "Vendor", "user:pass", "<title>Refused</title>");
 }
@@ -131,6 +132,13 @@ void ProgramPageRequestsTest::pageReceivesWhatTheUserChose_data()
                                   << "got false";
     QTest::newRow("prompt, typed") << ask.arg("prompt('?', 'x')") << says << "typed words" << QStringList{"Return"}
                                    << "got typed words";
+    // A frame of another site speaks for itself.
+    QTest::newRow("alert of an embedded page of another site")
+        << QStringLiteral("<title>Asking</title><iframe src='http://localhost:%1/embedded-alert'></iframe>"
+                          "<script>onmessage = event => document.title = 'got ' + event.data</script>")
+               .arg(server_.url("/").port())
+        << QStringLiteral("An embedded page at localhost:%1 says").arg(server_.url("/").port()) << QString()
+        << QStringList{"Return"} << "got answered";
     QTest::newRow("sign-in") << "<iframe src='/secret' onload=\"document.title = 'got ' + contentDocument.title\">"
                              << "Sign in"
                              << "user\tpass" << QStringList{"Return"} << "got Secret";
