@@ -56,6 +56,7 @@ private slots:
     void downloadIsSavedWhereTheUserChose();
     void offeredNamesAreSavedSafelyInTheDownloadFolder_data();
     void offeredNamesAreSavedSafelyInTheDownloadFolder();
+    void silenceHoldsWhileThePageReloads();
     void floodsAreAskedOnce_data();
     void floodsAreAskedOnce();
     void longDialogsFitTheScreen_data();
@@ -343,6 +344,36 @@ void ProgramPageRequestsTest::offeredNamesAreSavedSafelyInTheDownloadFolder()
         home.insert("Downloads", "folder");
     QCOMPARE(describe(contents(place("home"))), describe(home));
     QCOMPARE(describe(contents(place("tmp"))), QString());
+}
+
+void ProgramPageRequestsTest::silenceHoldsWhileThePageReloads()
+{
+    // Each load asks twice and prints, then reloads the page.
+    server_.setPage("/reloading", "<script>alert('one'); alert('two'); print();"
+                                  "sessionStorage.n = 1 + +(sessionStorage.n || 0);"
+                                  "document.title = 'load ' + sessionStorage.n;"
+                                  "setTimeout(() => location.reload(), 100)</script>");
+    ProgramRun run;
+    QVERIFY(startOn(run, server_.url("/reloading").toString()));
+    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
+    const QString first = run.waitForWindow(says);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(run.pressKeys({"Return"}));
+    // The second dialog offers silence, in the box before its OK button.
+    QVERIFY(spinUntil([&] {
+        const QString second = run.waitForWindow(says, 1000);
+        return !second.isEmpty() && second != first;
+    }));
+    QVERIFY(run.pressKeys({"shift+Tab", "space", "Return"}));
+    // Reload after reload, the page shows nothing more: no dialog, no print question.
+    int most = 0;
+    QVERIFY2(spinUntil([&] {
+        most = qMax(most, run.topLevelWindows().size());
+        return pageTitle(run) == QLatin1String("load 8");
+    }, 30000),
+             qPrintable(pageTitle(run)));
+    QCOMPARE(most, 1);
+    QCOMPARE(run.closeCleanly(), QString());
 }
 
 void ProgramPageRequestsTest::floodsAreAskedOnce_data()
