@@ -45,7 +45,8 @@ bool holdsHome(const QString &folder)
 {
     const QString home = QDir::cleanPath(QDir::homePath());
     const QString cleaned = QDir::cleanPath(folder);
-    return cleaned == home || home.startsWith(cleaned.endsWith(QLatin1Char('/')) ? cleaned : cleaned + QLatin1Char('/'));
+    return cleaned == home
+           || home.startsWith(cleaned.endsWith(QLatin1Char('/')) ? cleaned : cleaned + QLatin1Char('/'));
 }
 
 }  // namespace

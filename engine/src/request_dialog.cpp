@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
-#include <QWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "host_window.h"
 #include "page_view.h"

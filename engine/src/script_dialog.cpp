@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "page_view.h"
+#include "shown_address.h"
 
 namespace engine {
 namespace {
@@ -36,16 +37,11 @@ QString titleFor(const QUrl &origin, const QUrl &page)
     return host.isEmpty() ? ScriptDialog::tr("This page says") : ScriptDialog::tr("%1 says").arg(place);
 }
 
-QString cut(const QString &text, int length)
-{
-    return text.size() > length ? text.left(length) + QChar(0x2026) : text;
-}
-
 }  // namespace
 
 ScriptDialog::ScriptDialog(QObject *request, QWindow *pageWindow, const QUrl &page, bool offerSilence)
     : RequestDialog(request, pageWindow, titleFor(request->property("securityOrigin").toUrl(), page),
-                    cut(request->property("message").toString(), kMaxMessageLength))
+                    cutText(request->property("message").toString(), kMaxMessageLength))
 {
     const QByteArray kind = enumPropertyKey(request, "type");
     if (kind != "DialogTypeAlert")

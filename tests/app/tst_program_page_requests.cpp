@@ -288,18 +288,19 @@ void ProgramPageRequestsTest::offeredNamesAreSavedSafelyInTheDownloadFolder_data
     const QStringList none;
     QTest::newRow("hidden file the shell runs, no download folder")
         << ".bash_aliases" << QString() << none << "Downloads/bash_aliases";
-    QTest::newRow("the shell's own start file") << ".bashrc" << QString() << QStringList{".bashrc"}
-                                                << "Downloads/bashrc";
-    QTest::newRow("right-to-left override") << QString::fromUtf8("evil\u202Etxt.exe") << QString() << none
-                                            << "Downloads/evil_txt.exe";
+    QTest::newRow("the shell's own start file")
+        << ".bashrc" << QString() << QStringList{".bashrc"} << "Downloads/bashrc";
+    QTest::newRow("right-to-left override")
+        << QString::fromUtf8("evil\u202Etxt.exe") << QString() << none << "Downloads/evil_txt.exe";
     QTest::newRow("parent folder") << ".." << QString() << none << "Downloads/download";
     QTest::newRow("300 letters") << QString(296, 'n') + ".txt" << QString() << none
                                  << "Downloads/" + QString(236, 'n') + ".txt";
     QTest::newRow("name taken") << "report.bin" << QString() << QStringList{"Downloads/report.bin"}
                                 << "Downloads/report (1).bin";
-    QTest::newRow("the desktop's download folder is home") << ".profile" << "$HOME/" << none << "Downloads/profile";
-    QTest::newRow("the desktop's own download folder")
-        << "report.bin" << "$HOME/Saved" << none << "Saved/report.bin";
+    QTest::newRow("the desktop's download folder is home") << ".profile"
+                                                           << "$HOME/" << none << "Downloads/profile";
+    QTest::newRow("the desktop's own download folder") << "report.bin"
+                                                       << "$HOME/Saved" << none << "Saved/report.bin";
 }
 
 void ProgramPageRequestsTest::offeredNamesAreSavedSafelyInTheDownloadFolder()
@@ -367,10 +368,12 @@ void ProgramPageRequestsTest::silenceHoldsWhileThePageReloads()
     QVERIFY(run.pressKeys({"shift+Tab", "space", "Return"}));
     // Reload after reload, the page shows nothing more: no dialog, no print question.
     int most = 0;
-    QVERIFY2(spinUntil([&] {
-        most = qMax(most, run.topLevelWindows().size());
-        return pageTitle(run) == QLatin1String("load 8");
-    }, 30000),
+    QVERIFY2(spinUntil(
+                 [&] {
+                     most = qMax(most, run.topLevelWindows().size());
+                     return pageTitle(run) == QLatin1String("load 8");
+                 },
+                 30000),
              qPrintable(pageTitle(run)));
     QCOMPARE(most, 1);
     QCOMPARE(run.closeCleanly(), QString());
@@ -386,8 +389,9 @@ void ProgramPageRequestsTest::floodsAreAskedOnce_data()
         << "let n = 0; setInterval(() => { const a = document.createElement('a'); a.href = '/archive.zip?' + n;"
            " a.download = 'file' + n + '.zip'; a.click(); document.title = 'calls ' + ++n }, 200)"
         << "Save file" << 15;
-    QTest::newRow("print() every 10 ms") << "let n = 0; setInterval(() => { print(); document.title = 'calls ' + ++n }, 10)"
-                                         << "Print to PDF" << 300;
+    QTest::newRow("print() every 10 ms")
+        << "let n = 0; setInterval(() => { print(); document.title = 'calls ' + ++n }, 10)"
+        << "Print to PDF" << 300;
 }
 
 void ProgramPageRequestsTest::floodsAreAskedOnce()
@@ -403,10 +407,12 @@ void ProgramPageRequestsTest::floodsAreAskedOnce()
     QVERIFY(!run.waitForWindow(question).isEmpty());
     // Seconds of the flood: one question, over the program's window alone.
     int most = 0;
-    QVERIFY(spinUntil([&] {
-        most = qMax(most, run.topLevelWindows().size());
-        return pageTitle(run).section(' ', 1).toInt() >= calls;
-    }, 30000));
+    QVERIFY(spinUntil(
+        [&] {
+            most = qMax(most, run.topLevelWindows().size());
+            return pageTitle(run).section(' ', 1).toInt() >= calls;
+        },
+        30000));
     QCOMPARE(most, 2);
     QCOMPARE(run.topLevelWindows().size(), 2);
     QVERIFY2(pageTitle(run).startsWith("calls "), qPrintable(pageTitle(run)));
@@ -427,8 +433,8 @@ void ProgramPageRequestsTest::longDialogsFitTheScreen()
     QFETCH(QString, call);
 
     const QString path = QStringLiteral("/long/%1").arg(qHash(QString(QTest::currentDataTag())));
-    server_.setPage(path, "<title>Asking</title><script>onload = () => document.title = 'got ' + typeof " + call.toUtf8()
-                              + "</script>");
+    server_.setPage(path, "<title>Asking</title><script>onload = () => document.title = 'got ' + typeof "
+                              + call.toUtf8() + "</script>");
     ProgramRun run;
     QVERIFY(startOn(run, server_.url(path).toString()));
     const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());

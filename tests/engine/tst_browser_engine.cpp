@@ -303,7 +303,8 @@ void BrowserEngineTest::framesKeepToTheirSandbox_data()
     const QString open = QStringLiteral("window.open('/target')");
     const QString link = QStringLiteral("const a = document.createElement('a'); a.href = '/target';"
                                         " a.target = '_blank'; document.body.append(a); a.click()");
-    const QString forged = QStringLiteral("console.debug('\\u2063pop-up request tab ' + new URL('/target', location).href)");
+    const QString forged =
+        QStringLiteral("console.debug('\\u2063pop-up request tab ' + new URL('/target', location).href)");
     QTest::newRow("frame of another site, window.open") << QString() << open << false << true;
     QTest::newRow("sandboxed, window.open") << "allow-scripts" << open << false << false;
     QTest::newRow("sandboxed, link clicked by its script") << "allow-scripts" << link << false << false;

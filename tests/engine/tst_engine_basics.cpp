@@ -644,33 +644,46 @@ void EngineBasicsTest::pageSuggestedFileNamesAreMadeSafe_data()
     QTest::addColumn<QString>("safe");
 
     const QString longBase(300, QLatin1Char('a'));
-    QTest::newRow("plain") << "report.pdf" << "report.pdf";
-    QTest::newRow("words and other scripts") << QString::fromUtf8("Report: May — отчёт 报告.pdf")
-                                             << QString::fromUtf8("Report: May — отчёт 报告.pdf");
-    QTest::newRow("hidden file the shell reads") << ".bash_aliases" << "bash_aliases";
-    QTest::newRow("several leading dots and blanks") << " ...profile " << "profile";
+    QTest::newRow("plain") << "report.pdf"
+                           << "report.pdf";
+    QTest::newRow("words and other scripts")
+        << QString::fromUtf8("Report: May — отчёт 报告.pdf") << QString::fromUtf8("Report: May — отчёт 报告.pdf");
+    QTest::newRow("hidden file the shell reads") << ".bash_aliases"
+                                                 << "bash_aliases";
+    QTest::newRow("several leading dots and blanks") << " ...profile "
+                                                     << "profile";
     QTest::newRow("right-to-left override") << QString::fromUtf8("evil\u202Etxt.exe") << "evil_txt.exe";
     QTest::newRow("every direction mark")
         << QString::fromUtf8("a\u200Eb\u200Fc\u202Ad\u202Be\u202Cf\u202Dg\u2066h\u2067i\u2068j\u2069k\u061Cl")
         << "a_b_c_d_e_f_g_h_i_j_k_l";
-    QTest::newRow("line breaks and controls") << QStringLiteral("one\ntwo\r\tthree\x7f\x01" "four\u0085\u2028.txt")
+    QTest::newRow("line breaks and controls") << QStringLiteral("one\ntwo\r\tthree\x7f\x01"
+                                                                "four\u0085\u2028.txt")
                                               << "one_two__three__four__.txt";
-    QTest::newRow("parent folder") << ".." << "download";
-    QTest::newRow("this folder") << "." << "download";
-    QTest::newRow("dots only") << "....." << "download";
-    QTest::newRow("empty") << "" << "download";
-    QTest::newRow("blanks only") << "   " << "download";
-    QTest::newRow("path out of the folder") << "../../.bashrc" << "bashrc";
-    QTest::newRow("absolute path") << "/etc/passwd" << "etc_passwd";
-    QTest::newRow("folders inside") << "a/./b//c.txt" << "a_b_c.txt";
-    QTest::newRow("backslashes") << "..\\..\\autostart\\x.desktop" << "autostart_x.desktop";
+    QTest::newRow("parent folder") << ".."
+                                   << "download";
+    QTest::newRow("this folder") << "."
+                                 << "download";
+    QTest::newRow("dots only") << "....."
+                               << "download";
+    QTest::newRow("empty") << ""
+                           << "download";
+    QTest::newRow("blanks only") << "   "
+                                 << "download";
+    QTest::newRow("path out of the folder") << "../../.bashrc"
+                                            << "bashrc";
+    QTest::newRow("absolute path") << "/etc/passwd"
+                                   << "etc_passwd";
+    QTest::newRow("folders inside") << "a/./b//c.txt"
+                                    << "a_b_c.txt";
+    QTest::newRow("backslashes") << "..\\..\\autostart\\x.desktop"
+                                 << "autostart_x.desktop";
     QTest::newRow("too long, extension kept") << longBase + ".txt" << QString(236, QLatin1Char('a')) + ".txt";
     QTest::newRow("too long, no extension") << longBase << QString(240, QLatin1Char('a'));
-    QTest::newRow("too long, three-byte letters") << QString(100, QChar(0x4E2D)) + ".pdf"
-                                                  << QString(78, QChar(0x4E2D)) + ".pdf";
+    QTest::newRow("too long, three-byte letters")
+        << QString(100, QChar(0x4E2D)) + ".pdf" << QString(78, QChar(0x4E2D)) + ".pdf";
     // Never half of a letter outside the basic plane.
-    QTest::newRow("too long, four-byte letters") << QString::fromUtf8("😀").repeated(100) + ".png"
-                                                 << QString::fromUtf8("😀").repeated(59) + ".png";
+    QTest::newRow("too long, four-byte letters")
+        << QString::fromUtf8("😀").repeated(100) + ".png" << QString::fromUtf8("😀").repeated(59) + ".png";
     QTest::newRow("too long, long extension") << "a." + longBase << "a." + QString(238, QLatin1Char('a'));
 }
 
@@ -731,11 +744,16 @@ void EngineBasicsTest::downloadFolderIsNeverHome_data()
     QTest::addColumn<QString>("folder");   // under the home folder
 
     QTest::newRow("no setting") << QString() << "Downloads";
-    QTest::newRow("the desktop's own folder") << "\"$HOME/Saved files\"" << "Saved files";
-    QTest::newRow("the home folder") << "\"$HOME/\"" << "Downloads";
-    QTest::newRow("the home folder, without a slash") << "\"$HOME\"" << "Downloads";
-    QTest::newRow("above the home folder") << "\"$HOME/..\"" << "Downloads";
-    QTest::newRow("the root folder") << "\"/\"" << "Downloads";
+    QTest::newRow("the desktop's own folder") << "\"$HOME/Saved files\""
+                                              << "Saved files";
+    QTest::newRow("the home folder") << "\"$HOME/\""
+                                     << "Downloads";
+    QTest::newRow("the home folder, without a slash") << "\"$HOME\""
+                                                      << "Downloads";
+    QTest::newRow("above the home folder") << "\"$HOME/..\""
+                                           << "Downloads";
+    QTest::newRow("the root folder") << "\"/\""
+                                     << "Downloads";
 }
 
 void EngineBasicsTest::downloadFolderIsNeverHome()

@@ -594,8 +594,8 @@ void PageRequestsTest::signIn()
         QCOMPARE(dialog->parentWidget(), host_);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Sign in"));
         const QString text = labelTexts(dialog);
-        QCOMPARE(text.section('\n', 0, 0), QStringLiteral("http://127.0.0.1:%1 requires a user name and password.")
-                                                 .arg(server_.url("/").port()));
+        QCOMPARE(text.section('\n', 0, 0),
+                 QStringLiteral("http://127.0.0.1:%1 requires a user name and password.").arg(server_.url("/").port()));
         QVERIFY2(!text.contains("555") && !text.contains(tag) && text.size() < 200, qPrintable(text));
         QCOMPARE(buttonTexts(dialog), QStringList({"OK", "Cancel"}));
         const QList<QLineEdit *> fields = dialog->findChildren<QLineEdit *>();
@@ -887,8 +887,8 @@ void PageRequestsTest::downloadNamesAreMadeSafe_data()
 
     QTest::newRow("hidden file the shell reads") << ".bash_aliases" << QString() << "bash_aliases";
     QTest::newRow("right-to-left override") << QString::fromUtf8("evil\u202Etxt.exe") << QString() << "evil_txt.exe";
-    QTest::newRow("path out of the folder") << "../../.config/autostart/x.desktop" << QString()
-                                            << "config_autostart_x.desktop";
+    QTest::newRow("path out of the folder")
+        << "../../.config/autostart/x.desktop" << QString() << "config_autostart_x.desktop";
     QTest::newRow("line break") << "a\nb.txt" << QString() << "a_b.txt";
     QTest::newRow("300 letters") << QString(296, 'n') + ".txt" << QString() << QString(236, 'n') + ".txt";
     QTest::newRow("name taken") << "taken.bin"
@@ -913,10 +913,11 @@ void PageRequestsTest::downloadNamesAreMadeSafe()
     CefRefPtr<CefBrowser> browser = open("/offering");
     QVERIFY(browser);
     QVERIFY(waitForTitle("Offering"));
-    runScript(browser, QStringLiteral("a = document.createElement('a'); a.href = '/file.bin'; a.download = %1; a.click()")
-                           .arg(QString::fromUtf8(QJsonDocument(QJsonArray{offered}).toJson(QJsonDocument::Compact))
-                                    .mid(1)
-                                    .chopped(1)));
+    runScript(browser,
+              QStringLiteral("a = document.createElement('a'); a.href = '/file.bin'; a.download = %1; a.click()")
+                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{offered}).toJson(QJsonDocument::Compact))
+                           .mid(1)
+                           .chopped(1)));
     auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
     QVERIFY(dialog);
     // The folder is made when missing.
@@ -934,13 +935,14 @@ void PageRequestsTest::downloadNamesAreMadeSafe()
 void PageRequestsTest::downloadsThePageStartsAloneAreAskedOnce()
 {
     // Every call of get() starts a download; the page calls it without the user, in bursts.
-    server_.setPage("/flooding", "<title>Flooding</title><body style='margin:0;height:100vh' onclick=\"get('clicked')\">"
-                                 "<script>let n = 0;"
-                                 "const get = name => { const a = document.createElement('a');"
-                                 " a.href = '/file.bin?' + name; a.download = name + '.bin'; a.click() };"
-                                 "const burst = (count, then) => { const timer = setInterval(() => {"
-                                 " get('auto' + n++); if (--count === 0) { clearInterval(timer); then() } }, 100) };"
-                                 "</script>");
+    server_.setPage("/flooding",
+                    "<title>Flooding</title><body style='margin:0;height:100vh' onclick=\"get('clicked')\">"
+                    "<script>let n = 0;"
+                    "const get = name => { const a = document.createElement('a');"
+                    " a.href = '/file.bin?' + name; a.download = name + '.bin'; a.click() };"
+                    "const burst = (count, then) => { const timer = setInterval(() => {"
+                    " get('auto' + n++); if (--count === 0) { clearInterval(timer); then() } }, 100) };"
+                    "</script>");
     CefRefPtr<CefBrowser> browser = open("/flooding");
     QVERIFY(browser);
     QVERIFY(waitForTitle("Flooding"));
@@ -1093,7 +1095,8 @@ void PageRequestsTest::dialogsOfEmbeddedPagesSaySo_data()
     QTest::newRow("sign-in of a frame of another site")
         << "localhost"
         << "/framed-secret"
-        << "Sign in" << QStringLiteral("An embedded page at http://localhost:%1 requires a user name and password.").arg(port);
+        << "Sign in"
+        << QStringLiteral("An embedded page at http://localhost:%1 requires a user name and password.").arg(port);
 }
 
 void PageRequestsTest::dialogsOfEmbeddedPagesSaySo()
@@ -1108,7 +1111,8 @@ void PageRequestsTest::dialogsOfEmbeddedPagesSaySo()
     server_.setSignIn("/framed-secret", "Framed", "user:framed", "<title>Refused</title>");
     QUrl frame = server_.url(framePath);
     frame.setHost(frameHost);
-    server_.setPage("/framing", QStringLiteral("<title>Framing</title><iframe src='%1'></iframe>").arg(frame.toString()).toUtf8());
+    server_.setPage("/framing",
+                    QStringLiteral("<title>Framing</title><iframe src='%1'></iframe>").arg(frame.toString()).toUtf8());
     QVERIFY(open("/framing"));
     QDialog *dialog = waitForQuestion();
     QVERIFY(dialog);
