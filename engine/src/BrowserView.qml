@@ -17,6 +17,13 @@ WebEngineView {
     settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
 
     onLoadingChanged: loadEvent(loadRequest.status, loadRequest.errorCode, loadRequest.errorString, loadRequest.url)
+    // Where the page itself is going, redirects included; the engine's load events
+    // do not say so while a load replaces another.
+    signal mainFrameNavigation(url address)
+    onNavigationRequested: {
+        if (request.isMainFrame)
+            mainFrameNavigation(request.url);
+    }
     // What a page asks of its host goes to the engine's own dialogs and menus,
     // which are widgets; the engine's stock ones are built from Qt Quick modules
     // this program does not ship.

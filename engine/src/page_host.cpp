@@ -12,6 +12,7 @@
 #include "full_screen.h"
 #include "host_window.h"
 #include "page_view.h"
+#include "request_dialog.h"
 #include "script_dialog.h"
 #include "sign_in_dialog.h"
 
@@ -59,6 +60,7 @@ PageHost::PageHost(BrowserImpl *browser, QQuickView *view)
 {
     connect(page_, SIGNAL(hostRequest(QString, QObject *)), this, SLOT(onHostRequest(QString, QObject *)));
     connect(page_, SIGNAL(loadEvent(int, int, QString, QUrl)), this, SLOT(onLoadEvent(int, int, QString, QUrl)));
+    connect(page_, SIGNAL(mainFrameNavigation(QUrl)), this, SLOT(onMainFrameNavigation(QUrl)));
     connect(page_, SIGNAL(windowCloseRequested()), this, SLOT(onCloseRequested()));
     connect(page_, SIGNAL(printRequested()), this, SLOT(onPrintRequested()));
     view->installEventFilter(this);
@@ -107,7 +109,11 @@ void PageHost::onHostRequest(const QString &kind, QObject *request)
     } else if (kind == kColourChooser) {
         showDialog(new ColourChooser(request, view_));
     } else if (kind == kSignIn) {
-        showDialog(new SignInDialog(request, view_, page_->property("url").toUrl()));
+        // Asked by the page, or by the page the browser is going to; otherwise by a frame.
+        const QUrl address = request->property("url").toUrl();
+        const bool embedded =
+            !isSameOrigin(address, page_->property("url").toUrl()) && !isSameOrigin(address, navigation_);
+        showDialog(new SignInDialog(request, view_, embedded));
     }
 }
 
@@ -161,6 +167,11 @@ bool PageHost::takeUserGesture()
     const bool given = userGesture_.isValid() && !userGesture_.hasExpired(kUserGestureMs);
     userGesture_.invalidate();
     return given;
+}
+
+void PageHost::onMainFrameNavigation(const QUrl &address)
+{
+    navigation_ = address;
 }
 
 void PageHost::onLoadEvent(int status, int, const QString &, const QUrl &address)

@@ -42,6 +42,7 @@ protected:
 private slots:
     void onHostRequest(const QString &kind, QObject *request);
     void onLoadEvent(int status, int errorCode, const QString &errorString, const QUrl &address);
+    void onMainFrameNavigation(const QUrl &address);
     void onCloseRequested();
     void onPrintRequested();
 
@@ -59,6 +60,8 @@ private:
     // What follows holds while the page stays on one site (reloads included);
     // it starts again when the page goes to another.
     QString site_;
+    // Where the page last went, or is going.
+    QUrl navigation_;
     // Script dialogs shown; the user may silence the page from the second on.
     int scriptDialogs_ = 0;
     // No more dialogs and no more printing.

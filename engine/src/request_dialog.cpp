@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -13,6 +14,12 @@
 #include "page_view.h"
 
 namespace engine {
+
+bool isSameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port() == b.port();
+}
 
 RequestDialog::RequestDialog(QObject *request, QWindow *pageWindow, const QString &title, const QString &message)
     : request_(request)

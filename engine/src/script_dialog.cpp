@@ -18,12 +18,6 @@ namespace {
 constexpr int kMaxMessageLength = 20000;
 constexpr int kMaxAnswerLength = 2000;
 
-bool isSameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port() == b.port();
-}
-
 QString titleFor(const QUrl &origin, const QUrl &page)
 {
     // Pages of no host (a file, a data: page) have no origin to name.

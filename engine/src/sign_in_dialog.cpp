@@ -12,27 +12,25 @@ namespace {
 
 // The program names who asks; the server's own words (its realm) are not shown
 // as the program's, since any server can write anything there.
-QString messageFor(const QObject *request, const QUrl &page)
+QString messageFor(const QObject *request, bool embedded)
 {
     if (enumPropertyKey(request, "type") == "AuthenticationTypeProxy") {
         return SignInDialog::tr("The proxy %1 requires a user name and password.")
             .arg(request->property("proxyHost").toString());
     }
     // The host as the network knows it: letters of other scripts cannot pass for a familiar name.
-    const auto originOf = [](const QUrl &url) {
-        return url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo
-                            | QUrl::StripTrailingSlash | QUrl::FullyEncoded);
-    };
-    const QString origin = originOf(request->property("url").toUrl());
-    if (origin.compare(originOf(page), Qt::CaseInsensitive) != 0)
+    const QString origin = request->property("url").toUrl().toString(QUrl::RemovePath | QUrl::RemoveQuery
+                                                                     | QUrl::RemoveFragment | QUrl::RemoveUserInfo
+                                                                     | QUrl::StripTrailingSlash | QUrl::FullyEncoded);
+    if (embedded)
         return SignInDialog::tr("An embedded page at %1 requires a user name and password.").arg(origin);
     return SignInDialog::tr("%1 requires a user name and password.").arg(origin);
 }
 
 }  // namespace
 
-SignInDialog::SignInDialog(QObject *request, QWindow *pageWindow, const QUrl &page)
-    : RequestDialog(request, pageWindow, tr("Sign in"), messageFor(request, page))
+SignInDialog::SignInDialog(QObject *request, QWindow *pageWindow, bool embedded)
+    : RequestDialog(request, pageWindow, tr("Sign in"), messageFor(request, embedded))
     , user_(new QLineEdit(this))
     , password_(new QLineEdit(this))
 {

@@ -3,18 +3,17 @@
 #include "request_dialog.h"
 
 class QLineEdit;
-class QUrl;
 
 namespace engine {
 
 // A server's (or a proxy's) request for a user name and password, naming the
-// site that asks (an embedded page's, when not the page's own). Cancel lets
-// the page show the server's own answer.
+// site that asks (as an embedded page's when the request comes from a frame of
+// another site). Cancel lets the page show the server's own answer.
 class SignInDialog : public RequestDialog {
     Q_OBJECT
 
 public:
-    SignInDialog(QObject *request, QWindow *pageWindow, const QUrl &page);
+    SignInDialog(QObject *request, QWindow *pageWindow, bool embedded);
 
 protected:
     void answer(bool accepted) override;

@@ -928,8 +928,13 @@ void PageRequestsTest::downloadNamesAreMadeSafe()
         QVERIFY2(!QFileInfo(file).fileName().startsWith('.') && !file.contains(".."), qPrintable(file));
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
-    QCOMPARE(QDir(downloadFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             taken.isEmpty() ? QStringList() : QStringList{taken});
+    // The engine tries whether it can write there with a file it deletes again.
+    QStringList left;
+    QVERIFY2(spinUntil([&] {
+                 left = QDir(downloadFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+                 return left == (taken.isEmpty() ? QStringList() : QStringList{taken});
+             }),
+             qPrintable(left.join(' ')));
 }
 
 void PageRequestsTest::downloadsThePageStartsAloneAreAskedOnce()
@@ -1082,27 +1087,33 @@ void PageRequestsTest::dialogsOfEmbeddedPagesSaySo_data()
 {
     QTest::addColumn<QString>("frameHost");
     QTest::addColumn<QString>("framePath");
+    QTest::addColumn<bool>("framed");  // or the page goes there
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
     const int port = server_.url("/").port();
+    const QString says = QStringLiteral("localhost:%1 says").arg(port);
+    const QString requires = QStringLiteral("http://localhost:%1 requires a user name and password.").arg(port);
     QTest::newRow("alert of a frame of another site")
         << "localhost"
-        << "/framed-alert" << QStringLiteral("An embedded page at localhost:%1 says").arg(port) << "framed";
+        << "/framed-alert" << true << "An embedded page at " + says << "framed";
     QTest::newRow("alert of a frame of the page's own site")
         << "127.0.0.1"
-        << "/framed-alert" << QStringLiteral("127.0.0.1:%1 says").arg(port) << "framed";
-    QTest::newRow("sign-in of a frame of another site")
-        << "localhost"
-        << "/framed-secret"
-        << "Sign in"
-        << QStringLiteral("An embedded page at http://localhost:%1 requires a user name and password.").arg(port);
+        << "/framed-alert" << true << QStringLiteral("127.0.0.1:%1 says").arg(port) << "framed";
+    QTest::newRow("sign-in of a frame of another site") << "localhost"
+                                                        << "/framed-secret" << true << "Sign in"
+                                                        << "An embedded page at " + requires;
+    QTest::newRow("alert of another site the page went to") << "localhost"
+                                                            << "/framed-alert" << false << says << "framed";
+    QTest::newRow("sign-in of another site the page goes to") << "localhost"
+                                                              << "/framed-secret" << false << "Sign in" << requires;
 }
 
 void PageRequestsTest::dialogsOfEmbeddedPagesSaySo()
 {
     QFETCH(QString, frameHost);
     QFETCH(QString, framePath);
+    QFETCH(bool, framed);
     QFETCH(QString, title);
     QFETCH(QString, text);
 
@@ -1111,8 +1122,9 @@ void PageRequestsTest::dialogsOfEmbeddedPagesSaySo()
     server_.setSignIn("/framed-secret", "Framed", "user:framed", "<title>Refused</title>");
     QUrl frame = server_.url(framePath);
     frame.setHost(frameHost);
-    server_.setPage("/framing",
-                    QStringLiteral("<title>Framing</title><iframe src='%1'></iframe>").arg(frame.toString()).toUtf8());
+    const QString framing = framed ? QStringLiteral("<iframe src='%1'></iframe>")
+                                   : QStringLiteral("<script>onload = () => location.href = '%1'</script>");
+    server_.setPage("/framing", "<title>Framing</title>" + framing.arg(frame.toString()).toUtf8());
     QVERIFY(open("/framing"));
     QDialog *dialog = waitForQuestion();
     QVERIFY(dialog);
