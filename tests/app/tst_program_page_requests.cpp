@@ -402,6 +402,7 @@ void ProgramPageRequestsTest::floodsAreAskedOnce()
 
     const QString path = QStringLiteral("/flood/%1").arg(qHash(QString(QTest::currentDataTag())));
     server_.setPage(path, "<script>" + script.toUtf8() + "</script>");
+    const auto home = contents(place("home"));
     ProgramRun run;
     QVERIFY(startOn(run, server_.url(path).toString()));
     QVERIFY(!run.waitForWindow(question).isEmpty());
@@ -417,6 +418,8 @@ void ProgramPageRequestsTest::floodsAreAskedOnce()
     QCOMPARE(run.topLevelWindows().size(), 2);
     QVERIFY2(pageTitle(run).startsWith("calls "), qPrintable(pageTitle(run)));
     QCOMPARE(run.closeCleanly(), QString());
+    // The downloads dropped left nothing behind.
+    QCOMPARE(describe(contents(place("home"))), describe(home));
     QCOMPARE(describe(contents(place("tmp"))), QString());
 }
 
