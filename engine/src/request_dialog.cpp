@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -41,10 +42,12 @@ RequestDialog::RequestDialog(QObject *request, QWindow *pageWindow, const QStrin
     scroll->setWidget(text);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(screen.height() / 2);
     const int width = qMin(qMax(360, text->sizeHint().width()), screen.width() / 2);
-    scroll->setMinimumSize(width, qMin(text->heightForWidth(width), screen.height() / 2));
+    // A word wider than that scrolls sideways.
+    const int sideways =
+        text->minimumSizeHint().width() > width ? scroll->horizontalScrollBar()->sizeHint().height() : 0;
+    scroll->setMinimumSize(width, qMin(text->heightForWidth(width) + sideways, screen.height() / 2));
     setMaximumSize(screen.size());
     body_->addWidget(scroll);
     body_->addLayout(fields_);

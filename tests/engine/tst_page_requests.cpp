@@ -968,10 +968,12 @@ void PageRequestsTest::downloadsThePageStartsAloneAreAskedOnce()
     // Once one has been asked, no more, not even after the page reloads itself.
     runScript(browser, "burst(5, () => location.reload())");
     QVERIFY(spinUntil([this] { return client_->titles.count("Flooding") == 2; }));
+    const int before = server_.requests().size();
     runScript(browser, "burst(5, () => document.title = 'second burst')");
     QVERIFY(!heldMeanwhile([this] { return client_->titles.contains("second burst"); },
                            [] { return shownSaveDialogs() > 0; }));
-    QVERIFY(spinUntil([&] { return requested("auto") == 20; }));
+    // The reloaded page counts from 0 again; its last download reached the server.
+    QVERIFY(server_.waitForRequest("/file.bin?auto4", before));
     QVERIFY(!spinUntil([] { return shownSaveDialogs() > 0; }, 1000));
     QVERIFY(filesUnder(engineTemp_.path()).isEmpty());
 
