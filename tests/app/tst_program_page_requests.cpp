@@ -338,11 +338,8 @@ void ProgramPageRequestsTest::offeredNamesAreSavedSafelyInTheDownloadFolder()
     QVERIFY(spinUntil([&] { return QFileInfo(place("home/" + saved)).size() == download_.size(); }, 20000));
     QCOMPARE(run.closeCleanly(), QString());
     // That file is all that changed in the home folder.
+    home.insert(saved.section('/', 0, 0), "folder");
     home.insert(saved, QCryptographicHash::hash(download_, QCryptographicHash::Md5).toHex());
-    if (!saved.startsWith("Downloads/") || present.contains("Downloads/report.bin"))
-        home.insert(saved.section('/', 0, 0), "folder");
-    else
-        home.insert("Downloads", "folder");
     QCOMPARE(describe(contents(place("home"))), describe(home));
     QCOMPARE(describe(contents(place("tmp"))), QString());
 }
