@@ -871,12 +871,16 @@ void PageRequestsTest::printsToChosenPdf()
     auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QCOMPARE(field->text(), QStringLiteral("Report: May.pdf"));
     const QString pdf = scratch_.filePath("printed.pdf");
+    // Until the engine says it is done, it writes for a page that must not go.
+    QSignalSpy printed(engine::BrowserImpl::from(browser)->view()->rootObject(),
+                       SIGNAL(pdfPrintingFinished(QString, bool)));
     field->setText(pdf);
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(spinUntil([&] { return QFileInfo(pdf).size() > 0; }));
-    QFile printed(pdf);
-    QVERIFY(printed.open(QIODevice::ReadOnly));
-    QVERIFY(printed.read(5) == "%PDF-");
+    QVERIFY(spinUntil([&] { return !printed.isEmpty(); }));
+    QCOMPARE(printed.first().value(1).toBool(), true);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
 }
 
 void PageRequestsTest::downloadNamesAreMadeSafe_data()
