@@ -55,9 +55,10 @@ bool StartsWithScheme(const std::u16string &url, std::size_t i, const std::u16st
 // Loading a pop-up's target in the main frame would wipe the page when the
 // target is no address at all, a blank page (what a script's window.open()
 // asks for before it writes into the new window, and the engine's marker for a
-// blocked pop-up), or script; and it would show the program's own compiled-in
-// resources (qrc:) in place of the page. Blanks before the address are skipped
-// as the engine skips them.
+// blocked pop-up), or script; it would show the program's own compiled-in
+// resources (qrc:) in place of the page; and a data: page, made up by whoever
+// asked, would stand where the user's page was, under no site's name. Blanks
+// before the address are skipped as the engine skips them.
 bool IsNavigable(const std::u16string &url)
 {
     std::size_t i = 0;
@@ -69,7 +70,8 @@ bool IsNavigable(const std::u16string &url)
     if (url.compare(i, blank.size(), blank) == 0
         && (i + blank.size() == url.size() || url[i + blank.size()] == u'#' || url[i + blank.size()] == u'?'))
         return false;
-    return !StartsWithScheme(url, i, u"javascript:") && !StartsWithScheme(url, i, u"qrc:");
+    return !StartsWithScheme(url, i, u"javascript:") && !StartsWithScheme(url, i, u"qrc:")
+           && !StartsWithScheme(url, i, u"data:");
 }
 
 // Byte-wise is safe on UTF-8: these bytes never occur inside a multi-byte character.

@@ -53,10 +53,15 @@ WebEngineView {
     // the answer has loaded.
     property bool answersForm: false
     property bool formSent: false
+    // Where the page itself is going, redirects included; the engine's load events
+    // do not say so while a load replaces another.
+    signal mainFrameNavigation(url address)
     onNavigationRequested: {
-        if (request.isMainFrame)
-            formSent = request.navigationType === WebEngineNavigationRequest.FormSubmittedNavigation
-                || (request.navigationType === WebEngineNavigationRequest.ReloadNavigation && answersForm);
+        if (!request.isMainFrame)
+            return;
+        formSent = request.navigationType === WebEngineNavigationRequest.FormSubmittedNavigation
+            || (request.navigationType === WebEngineNavigationRequest.ReloadNavigation && answersForm);
+        mainFrameNavigation(request.url);
     }
 
     // A script opens no window unless the user is interacting with the page;
@@ -64,21 +69,23 @@ WebEngineView {
     settings.javascriptCanOpenWindows: false
     userScripts: [
         WebEngineScript {
-            sourceUrl: "qrc:/engine/popup_requests.js"
+            name: "popup_requests"
+            sourceCode: popupScript
             injectionPoint: WebEngineScript.DocumentCreation
             worldId: WebEngineScript.MainWorld
             runOnSubframes: true
         }
     ]
+    // Only a report with the run's mark is the page script's (popupReport, set by the engine).
     onJavaScriptConsoleMessage: {
-        const report = /^\u2063pop-up request (tab|dialog) (.*)$/.exec(message);
+        const report = message.startsWith(popupReport)
+            ? /^(tab|dialog) (.*)$/.exec(message.slice(popupReport.length)) : null;
         if (report && openableByScript(report[2]))
             requestPopup(report[1] === "dialog" ? WebEngineView.NewViewInDialog : WebEngineView.NewViewInTab,
                          report[2], false, adopting => adopting.url = report[2]);
     }
-    // Any page can write that console message itself: it gets no more than
-    // window.open() could give it. Local files and the engine's own pages stay
-    // out of reach unless the page is one of them.
+    // What window.open() could ask for: local files and the engine's own pages
+    // stay out of reach unless the page is one of them.
     function openableByScript(address) {
         const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(address);
         if (!scheme)

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 
 #include "file_dialogs.h"
 #include "host_window.h"
+#include "page_host.h"
 #include "page_view.h"
 
 namespace engine {
@@ -42,6 +44,23 @@ bool moveFile(const QString &from, const QString &to)
     return copy.commit();
 }
 
+// A name or path as the download's window shows it: a long one loses its
+// middle, so that the window fits the screen.
+QString shownName(const QString &name)
+{
+    constexpr int kShownLength = 80;
+    if (name.size() <= kShownLength)
+        return name;
+    return name.left(kShownLength / 2) + QChar(0x2026) + name.right(kShownLength / 2 - 1);
+}
+
+// The page view a download comes from; null when the page has gone.
+QQuickView *pageViewOf(const QObject *item)
+{
+    auto *view = qobject_cast<QQuickItem *>(item->property("view").value<QObject *>());
+    return view ? qobject_cast<QQuickView *>(view->window()) : nullptr;
+}
+
 }  // namespace
 
 DownloadWindow::DownloadWindow(const QString &name, QWindow *pageWindow)
@@ -52,7 +71,7 @@ DownloadWindow::DownloadWindow(const QString &name, QWindow *pageWindow)
     setWindowTitle(tr("Download"));
     placeOver(this, pageWindow);
     auto *layout = new QVBoxLayout(this);
-    auto *file = new QLabel(name, this);
+    auto *file = new QLabel(shownName(name), this);
     file->setTextFormat(Qt::PlainText);
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
@@ -149,6 +168,11 @@ void Download::adopt(QObject *item)
         QMetaObject::invokeMethod(item, "pause");
 }
 
+QWidget *Download::question() const
+{
+    return saveDialog_;
+}
+
 void Download::follow(QObject *item)
 {
     item_ = item;
@@ -208,9 +232,9 @@ void Download::save()
     const QString fetched =
         QDir(item_->property("downloadDirectory").toString()).filePath(item_->property("downloadFileName").toString());
     if (moveFile(fetched, target_))
-        finish(tr("Saved as %1").arg(QDir::toNativeSeparators(target_)));
+        finish(tr("Saved as %1").arg(shownName(QDir::toNativeSeparators(target_))));
     else
-        finish(tr("The file could not be saved as %1.").arg(QDir::toNativeSeparators(target_)));
+        finish(tr("The file could not be saved as %1.").arg(shownName(QDir::toNativeSeparators(target_))));
 }
 
 void Download::finish(const QString &text)
@@ -252,23 +276,31 @@ void Downloads::onRequested(QQuickWebEngineDownloadItem *download)
     // A download left unaccepted is dropped: without widgets there is nobody to ask.
     if (!canShowWidgets())
         return;
+    const quint32 id = item->property("id").toUInt();
+    // A download the engine could not resume starts again under its old number,
+    // as a new item; the user has been asked about it already.
+    Download *known = downloads_.value(id);
+    PageHost *host = known ? nullptr : PageHost::of(pageViewOf(item));
+    if (host && !host->admitsDownload())
+        return;
     const QString fetched = fetched_.acquire();
     if (fetched.isEmpty())
         return;
-    const quint32 id = item->property("id").toUInt();
     const QString folder = QDir(fetched).filePath(QString::number(id));
     QDir().mkpath(folder);
     item->setProperty("downloadDirectory", folder);
+    // Fetched under a safe name too: the page's name could point out of the folder.
+    item->setProperty("downloadFileName", safeFileName(item->property("suggestedFileName").toString()));
     QMetaObject::invokeMethod(item, "accept");
-    // A download the engine could not resume starts again under its old number,
-    // as a new item; the user has been asked about it already.
-    if (Download *known = downloads_.value(id)) {
+    if (known) {
         known->adopt(item);
         return;
     }
-    auto *started = new Download(item, folder, this);
-    connect(started, &QObject::destroyed, this, &Downloads::onDownloadGone);
-    downloads_.insert(id, started);
+    auto *asked = new Download(item, folder, this);
+    connect(asked, &QObject::destroyed, this, &Downloads::onDownloadGone);
+    downloads_.insert(id, asked);
+    if (host)
+        host->asksAboutDownload(asked->question());
 }
 
 void Downloads::onDownloadGone()

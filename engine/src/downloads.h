@@ -50,6 +50,8 @@ public:
 
     // Goes on with the engine's new item for the same download.
     void adopt(QObject *item);
+    // The question where to save it, while it is asked.
+    QWidget *question() const;
 
 private slots:
     void onStateChanged();

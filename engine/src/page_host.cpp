@@ -12,6 +12,7 @@
 #include "full_screen.h"
 #include "host_window.h"
 #include "page_view.h"
+#include "request_dialog.h"
 #include "script_dialog.h"
 #include "sign_in_dialog.h"
 
@@ -25,9 +26,28 @@ const QLatin1String kFileChooser("file");
 const QLatin1String kColourChooser("colour");
 const QLatin1String kSignIn("signin");
 
+// How long a click or key counts as the user's asking for what the page does next.
+constexpr qint64 kUserGestureMs = 10000;
+
 bool isLeaveQuestion(const QString &kind, const QObject *request)
 {
     return kind == kScriptDialog && enumPropertyKey(request, "type") == "DialogTypeBeforeUnload";
+}
+
+// Pages of one host are one site, whatever their port; pages without one, one per scheme.
+QString siteOf(const QUrl &address)
+{
+    return address.scheme().toLower() + QLatin1Char(':') + address.host().toLower();
+}
+
+bool isUserGesture(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin: return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -39,11 +59,17 @@ PageHost::PageHost(BrowserImpl *browser, QQuickView *view)
     , page_(view->rootObject())
 {
     connect(page_, SIGNAL(hostRequest(QString, QObject *)), this, SLOT(onHostRequest(QString, QObject *)));
-    connect(page_, SIGNAL(loadEvent(int, int, QString, QUrl)), this, SLOT(onLoadEvent(int)));
+    connect(page_, SIGNAL(loadEvent(int, int, QString, QUrl)), this, SLOT(onLoadEvent(int, int, QString, QUrl)));
+    connect(page_, SIGNAL(mainFrameNavigation(QUrl)), this, SLOT(onMainFrameNavigation(QUrl)));
     connect(page_, SIGNAL(windowCloseRequested()), this, SLOT(onCloseRequested()));
     connect(page_, SIGNAL(printRequested()), this, SLOT(onPrintRequested()));
     view->installEventFilter(this);
     new FullScreen(view);
+}
+
+PageHost *PageHost::of(QQuickView *view)
+{
+    return view ? view->findChild<PageHost *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 PageHost::~PageHost()
@@ -85,7 +111,11 @@ void PageHost::onHostRequest(const QString &kind, QObject *request)
     } else if (kind == kColourChooser) {
         showDialog(new ColourChooser(request, view_));
     } else if (kind == kSignIn) {
-        showDialog(new SignInDialog(request, view_));
+        // Asked by the page, or by the page the browser is going to; otherwise by a frame.
+        const QUrl address = request->property("url").toUrl();
+        const bool embedded =
+            !isSameOrigin(address, page_->property("url").toUrl()) && !isSameOrigin(address, navigation_);
+        showDialog(new SignInDialog(request, view_, embedded));
     }
 }
 
@@ -95,7 +125,7 @@ void PageHost::showScriptDialog(QObject *request)
         ScriptDialog::answerSilently(request);
         return;
     }
-    auto *dialog = new ScriptDialog(request, view_, ++scriptDialogs_ > 1);
+    auto *dialog = new ScriptDialog(request, view_, page_->property("url").toUrl(), ++scriptDialogs_ > 1);
     connect(dialog, &QDialog::finished, this, [this, dialog] { silenced_ = silenced_ || dialog->silencesPage(); });
     showDialog(dialog);
 }
@@ -129,15 +159,47 @@ bool PageHost::eventFilter(QObject *watched, QEvent *event)
     // The page waits for its answer: the user's keys and clicks go to the dialog alone.
     if (asking_ && dynamic_cast<QInputEvent *>(event))
         return true;
+    if (isUserGesture(event))
+        userGesture_.start();
     return QObject::eventFilter(watched, event);
 }
 
-void PageHost::onLoadEvent(int status)
+bool PageHost::takeUserGesture()
+{
+    const bool given = userGesture_.isValid() && !userGesture_.hasExpired(kUserGestureMs);
+    userGesture_.invalidate();
+    return given;
+}
+
+void PageHost::onMainFrameNavigation(const QUrl &address)
+{
+    navigation_ = address;
+}
+
+void PageHost::onLoadEvent(int status, int, const QString &, const QUrl &address)
 {
     if (enumKey(page_, "LoadStatus", status) != "LoadStartedStatus")
         return;
+    const QString site = siteOf(address);
+    if (site == site_)
+        return;
+    site_ = site;
     scriptDialogs_ = 0;
     silenced_ = false;
+    cancelledPrints_ = 0;
+    unrequestedDownloads_ = 0;
+}
+
+bool PageHost::admitsDownload()
+{
+    if (downloadQuestion_ && downloadQuestion_->isVisible())
+        return false;
+    return takeUserGesture() || ++unrequestedDownloads_ == 1;
+}
+
+void PageHost::asksAboutDownload(QWidget *question)
+{
+    downloadQuestion_ = question;
 }
 
 void PageHost::onCloseRequested()
@@ -147,20 +209,23 @@ void PageHost::onCloseRequested()
 
 void PageHost::onPrintRequested()
 {
-    if (!canShowWidgets())
+    // A page printing in a loop asks once at a time, and no more once the user
+    // has said no twice or silenced it.
+    if (!canShowWidgets() || printQuestion_ || silenced_ || cancelledPrints_ >= 2)
         return;
-    QString name = page_->property("title").toString();
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
-        name = tr("page");
-    QFileDialog *dialog = newSaveDialog(view_, tr("Print to PDF"), name + QStringLiteral(".pdf"));
+    QString title = page_->property("title").toString();
+    if (title.trimmed().isEmpty())
+        title = tr("page");
+    QFileDialog *dialog = newSaveDialog(view_, tr("Print to PDF"), safeFileName(title) + QStringLiteral(".pdf"));
     dialog->setNameFilter(tr("PDF files (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     QPointer<QObject> page(page_);
-    connect(dialog, &QDialog::accepted, this, [page, dialog] {
-        if (page)
+    connect(dialog, &QDialog::finished, this, [this, page, dialog](int result) {
+        cancelledPrints_ = result == QDialog::Accepted ? 0 : cancelledPrints_ + 1;
+        if (page && result == QDialog::Accepted)
             QMetaObject::invokeMethod(page, "printToPdf", Q_ARG(QString, dialog->selectedFiles().value(0)));
     });
+    printQuestion_ = dialog;
     showDialog(dialog);
 }
 

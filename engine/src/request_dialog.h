@@ -4,10 +4,14 @@
 
 class QDialogButtonBox;
 class QFormLayout;
+class QUrl;
 class QVBoxLayout;
 class QWindow;
 
 namespace engine {
+
+// Whether two addresses have the same origin (scheme, host and port).
+bool isSameOrigin(const QUrl &a, const QUrl &b);
 
 // A dialog that answers one request of a page: once, when the user closes it.
 // Deleted unanswered (its browser closed), it leaves the answer to the engine.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -11,6 +12,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 #include <QtWebEngine/QQuickWebEngineProfile>
@@ -118,6 +120,23 @@ QByteArray engineSwitches(const CefSettings &settings)
     return switches.join(QLatin1Char(' ')).toLocal8Bit();
 }
 
+// The mark of the page script's pop-up reports: secret to this run, so that a
+// page cannot write one itself.
+QString newPopupReportMark()
+{
+    const quint64 secret[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
+    return QStringLiteral("\u2063pop-up request %1 ")
+        .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(secret), sizeof secret).toHex()));
+}
+
+// The page script, carrying the mark.
+QString popupScript(const QString &mark)
+{
+    QFile file(QStringLiteral(":/engine/popup_requests.js"));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll()).replace(QLatin1String("@POP_UP_REPORT@"), mark);
+}
+
 }  // namespace
 
 Runtime *Runtime::instance()
@@ -220,6 +239,9 @@ void Runtime::startEngine()
     }
     new Downloads(profile_, this);
     qml_->rootContext()->setContextProperty(QStringLiteral("engineProfile"), profile_);
+    const QString mark = newPopupReportMark();
+    qml_->rootContext()->setContextProperty(QStringLiteral("popupReport"), mark);
+    qml_->rootContext()->setContextProperty(QStringLiteral("popupScript"), popupScript(mark));
     UserEnvironment::restore();
     // Before any page loads: while the store opens, HOME names nothing, and a
     // page's download would be offered a folder under it.

@@ -4,17 +4,19 @@
 
 class QCheckBox;
 class QLineEdit;
+class QUrl;
 
 namespace engine {
 
-// A page's alert(), confirm() or prompt(): its text under its origin, OK (and
-// Cancel), a text field for prompt(). From a page's second dialog on, a box
-// lets the user stop its dialogs.
+// A page's alert(), confirm() or prompt(): its text under its origin (said to
+// be an embedded page's when that is not the page's own), OK (and Cancel), a
+// text field for prompt(). A long text is cut and scrolls. From a page's second
+// dialog on, a box lets the user stop its dialogs.
 class ScriptDialog : public RequestDialog {
     Q_OBJECT
 
 public:
-    ScriptDialog(QObject *request, QWindow *pageWindow, bool offerSilence);
+    ScriptDialog(QObject *request, QWindow *pageWindow, const QUrl &page, bool offerSilence);
 
     // True once the user asked for no more dialogs from the page.
     bool silencesPage() const;

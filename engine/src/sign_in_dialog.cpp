@@ -10,28 +10,27 @@
 namespace engine {
 namespace {
 
-QString messageFor(const QObject *request)
+// The program names who asks; the server's own words (its realm) are not shown
+// as the program's, since any server can write anything there.
+QString messageFor(const QObject *request, bool embedded)
 {
-    const QString realm = request->property("realm").toString();
-    QString message;
     if (enumPropertyKey(request, "type") == "AuthenticationTypeProxy") {
-        message = SignInDialog::tr("The proxy %1 requires a user name and password.")
-                      .arg(request->property("proxyHost").toString());
-    } else {
-        const QUrl url = request->property("url").toUrl();
-        message = SignInDialog::tr("%1 requires a user name and password.")
-                      .arg(url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                                        | QUrl::RemoveUserInfo | QUrl::StripTrailingSlash));
+        return SignInDialog::tr("The proxy %1 requires a user name and password.")
+            .arg(request->property("proxyHost").toString());
     }
-    if (!realm.isEmpty())
-        message += QLatin1Char('\n') + SignInDialog::tr("The site says: \"%1\"").arg(realm);
-    return message;
+    // The host as the network knows it: letters of other scripts cannot pass for a familiar name.
+    const QString origin = request->property("url").toUrl().toString(QUrl::RemovePath | QUrl::RemoveQuery
+                                                                     | QUrl::RemoveFragment | QUrl::RemoveUserInfo
+                                                                     | QUrl::StripTrailingSlash | QUrl::FullyEncoded);
+    if (embedded)
+        return SignInDialog::tr("An embedded page at %1 requires a user name and password.").arg(origin);
+    return SignInDialog::tr("%1 requires a user name and password.").arg(origin);
 }
 
 }  // namespace
 
-SignInDialog::SignInDialog(QObject *request, QWindow *pageWindow)
-    : RequestDialog(request, pageWindow, tr("Sign in"), messageFor(request))
+SignInDialog::SignInDialog(QObject *request, QWindow *pageWindow, bool embedded)
+    : RequestDialog(request, pageWindow, tr("Sign in"), messageFor(request, embedded))
     , user_(new QLineEdit(this))
     , password_(new QLineEdit(this))
 {

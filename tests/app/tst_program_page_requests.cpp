@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 #include <csignal>
 
@@ -72,6 +74,13 @@ private slots:
     void windowCloseEndsTheProgram();
     void downloadIsSavedWhereTheUserChose_data();
     void downloadIsSavedWhereTheUserChose();
+    void offeredNamesAreSavedSafelyInTheDownloadFolder_data();
+    void offeredNamesAreSavedSafelyInTheDownloadFolder();
+    void silenceHoldsWhileThePageReloads();
+    void floodsAreAskedOnce_data();
+    void floodsAreAskedOnce();
+    void longDialogsFitTheScreen_data();
+    void longDialogsFitTheScreen();
     void capturePermissionsAreDenied();
     void closesWithTheToolkitsQuestionOpen();
     void focusComesBackToThePage_data();
@@ -104,6 +113,7 @@ void ProgramPageRequestsTest::initTestCase()
     server_.setPage("/report", download_, 200,
                     "application/octet-stream\r\nContent-Disposition: attachment; filename=\"report.bin\"");
     server_.setStalled("/stalled.bin", download_.left(1000), download_.size(), "application/octet-stream");
+    server_.setPage("/embedded-alert", "<script>alert('?'); parent.postMessage('answered', '*')</script>");
     server_.setPage("/secret", "<title>Secret</title>");
     server_.setSignIn("/secret", "Vendor", "user:pass", "<title>Refused</title>");
 }
@@ -147,6 +157,13 @@ void ProgramPageRequestsTest::pageReceivesWhatTheUserChose_data()
                                   << "got false";
     QTest::newRow("prompt, typed") << ask.arg("prompt('?', 'x')") << says << "typed words" << QStringList{"Return"}
                                    << "got typed words";
+    // A frame of another site speaks for itself.
+    QTest::newRow("alert of an embedded page of another site")
+        << QStringLiteral("<title>Asking</title><iframe src='http://localhost:%1/embedded-alert'></iframe>"
+                          "<script>onmessage = event => document.title = 'got ' + event.data</script>")
+               .arg(server_.url("/").port())
+        << QStringLiteral("An embedded page at localhost:%1 says").arg(server_.url("/").port()) << QString()
+        << QStringList{"Return"} << "got answered";
     QTest::newRow("sign-in") << "<iframe src='/secret' onload=\"document.title = 'got ' + contentDocument.title\">"
                              << "Sign in"
                              << "user\tpass" << QStringList{"Return"} << "got Secret";
@@ -288,6 +305,185 @@ void ProgramPageRequestsTest::downloadIsSavedWhereTheUserChose()
     QCOMPARE(describe(contents(place("home"))), describe(home));
     QCOMPARE(describe(contents(place("work"))), describe(work));
     QCOMPARE(describe(contents(place("tmp"))), QString());
+}
+
+void ProgramPageRequestsTest::offeredNamesAreSavedSafelyInTheDownloadFolder_data()
+{
+    QTest::addColumn<QString>("offered");      // the page's name for its download
+    QTest::addColumn<QString>("downloadDir");  // the desktop's setting; null: none
+    QTest::addColumn<QStringList>("present");  // files of the user's before the run, under home
+    QTest::addColumn<QString>("saved");        // where one Return puts it, under home
+
+    const QStringList none;
+    QTest::newRow("hidden file the shell runs, no download folder")
+        << ".bash_aliases" << QString() << none << "Downloads/bash_aliases";
+    QTest::newRow("the shell's own start file")
+        << ".bashrc" << QString() << QStringList{".bashrc"} << "Downloads/bashrc";
+    QTest::newRow("right-to-left override")
+        << QString::fromUtf8("evil\u202Etxt.exe") << QString() << none << "Downloads/evil_txt.exe";
+    QTest::newRow("parent folder") << ".." << QString() << none << "Downloads/download";
+    QTest::newRow("300 letters") << QString(296, 'n') + ".txt" << QString() << none
+                                 << "Downloads/" + QString(236, 'n') + ".txt";
+    QTest::newRow("name taken") << "report.bin" << QString() << QStringList{"Downloads/report.bin"}
+                                << "Downloads/report (1).bin";
+    QTest::newRow("the desktop's download folder is home") << ".profile"
+                                                           << "$HOME/" << none << "Downloads/profile";
+    QTest::newRow("the desktop's own download folder") << "report.bin"
+                                                       << "$HOME/Saved" << none << "Saved/report.bin";
+}
+
+void ProgramPageRequestsTest::offeredNamesAreSavedSafelyInTheDownloadFolder()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, downloadDir);
+    QFETCH(QStringList, present);
+    QFETCH(QString, saved);
+
+    QVERIFY(QDir(place("home/Downloads")).removeRecursively());
+    if (!downloadDir.isNull()) {
+        QVERIFY(QDir().mkpath(place("home/.config")));
+        QFile dirs(place("home/.config/user-dirs.dirs"));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOWNLOAD_DIR=\"" + downloadDir.toUtf8() + "\"\n");
+    }
+    for (const QString &file : present) {
+        QVERIFY(QDir().mkpath(QFileInfo(place("home/" + file)).path()));
+        QFile existing(place("home/" + file));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("the user's own");
+    }
+    auto home = contents(place("home"));
+    const QString name = QString::fromUtf8(QJsonDocument(QJsonArray{offered}).toJson(QJsonDocument::Compact));
+    const QString path = QStringLiteral("/offer/%1").arg(qHash(QString(QTest::currentDataTag())));
+    server_.setPage(path, QStringLiteral("<script>const a = document.createElement('a'); a.href = '/archive.zip';"
+                                         " a.download = %1[0]; a.click()</script>")
+                              .arg(name)
+                              .toUtf8());
+    ProgramRun run;
+    QVERIFY(startOn(run, server_.url(path).toString()));
+    QVERIFY(!run.waitForWindow("Save file").isEmpty());
+    QVERIFY(run.pressKeys({"Return"}));
+    QVERIFY(!run.waitForWindow("Download").isEmpty());
+    QVERIFY(spinUntil([&] { return QFileInfo(place("home/" + saved)).size() == download_.size(); }, 20000));
+    QCOMPARE(run.closeCleanly(), QString());
+    // That file is all that changed in the home folder.
+    home.insert(saved.section('/', 0, 0), "folder");
+    home.insert(saved, QCryptographicHash::hash(download_, QCryptographicHash::Md5).toHex());
+    QCOMPARE(describe(contents(place("home"))), describe(home));
+    QCOMPARE(describe(contents(place("tmp"))), QString());
+}
+
+void ProgramPageRequestsTest::silenceHoldsWhileThePageReloads()
+{
+    // Each load asks twice and prints, then reloads the page.
+    server_.setPage("/reloading", "<script>alert('one'); alert('two'); print();"
+                                  "sessionStorage.n = 1 + +(sessionStorage.n || 0);"
+                                  "document.title = 'load ' + sessionStorage.n;"
+                                  "setTimeout(() => location.reload(), 100)</script>");
+    ProgramRun run;
+    QVERIFY(startOn(run, server_.url("/reloading").toString()));
+    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
+    const QString first = run.waitForWindow(says);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(run.pressKeys({"Return"}));
+    // The second dialog offers silence, in the box before its OK button.
+    QVERIFY(spinUntil([&] {
+        const QString second = run.waitForWindow(says, 1000);
+        return !second.isEmpty() && second != first;
+    }));
+    QVERIFY(run.pressKeys({"shift+Tab", "space", "Return"}));
+    // Reload after reload, the page shows nothing more: no dialog, no print question.
+    int most = 0;
+    QVERIFY2(spinUntil(
+                 [&] {
+                     most = qMax(most, run.topLevelWindows().size());
+                     return pageTitle(run) == QLatin1String("load 8");
+                 },
+                 30000),
+             qPrintable(pageTitle(run)));
+    QCOMPARE(most, 1);
+    QCOMPARE(run.closeCleanly(), QString());
+}
+
+void ProgramPageRequestsTest::floodsAreAskedOnce_data()
+{
+    QTest::addColumn<QString>("script");  // the page's, without the user; it counts its calls in the title
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("calls");  // three seconds of them
+
+    QTest::newRow("a download every 200 ms")
+        << "let n = 0; setInterval(() => { const a = document.createElement('a'); a.href = '/archive.zip?' + n;"
+           " a.download = 'file' + n + '.zip'; a.click(); document.title = 'calls ' + ++n }, 200)"
+        << "Save file" << 15;
+    QTest::newRow("print() every 10 ms")
+        << "let n = 0; setInterval(() => { print(); document.title = 'calls ' + ++n }, 10)"
+        << "Print to PDF" << 300;
+}
+
+void ProgramPageRequestsTest::floodsAreAskedOnce()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, question);
+    QFETCH(int, calls);
+
+    const QString path = QStringLiteral("/flood/%1").arg(qHash(QString(QTest::currentDataTag())));
+    server_.setPage(path, "<script>" + script.toUtf8() + "</script>");
+    const auto home = contents(place("home"));
+    ProgramRun run;
+    QVERIFY(startOn(run, server_.url(path).toString()));
+    QVERIFY(!run.waitForWindow(question).isEmpty());
+    // Seconds of the flood: one question, over the program's window alone.
+    int most = 0;
+    QVERIFY(spinUntil(
+        [&] {
+            most = qMax(most, run.topLevelWindows().size());
+            return pageTitle(run).section(' ', 1).toInt() >= calls;
+        },
+        30000));
+    QCOMPARE(most, 2);
+    QCOMPARE(run.topLevelWindows().size(), 2);
+    QVERIFY2(pageTitle(run).startsWith("calls "), qPrintable(pageTitle(run)));
+    QCOMPARE(run.closeCleanly(), QString());
+    // The downloads dropped left nothing behind.
+    QCOMPARE(describe(contents(place("home"))), describe(home));
+    QCOMPARE(describe(contents(place("tmp"))), QString());
+}
+
+void ProgramPageRequestsTest::longDialogsFitTheScreen_data()
+{
+    QTest::addColumn<QString>("call");
+
+    QTest::newRow("alert of 5000 lines") << "alert('line\\n'.repeat(5000))";
+    QTest::newRow("prompt with a megabyte to suggest") << "prompt('?', 'y'.repeat(1 << 20))";
+}
+
+void ProgramPageRequestsTest::longDialogsFitTheScreen()
+{
+    QFETCH(QString, call);
+
+    const QString path = QStringLiteral("/long/%1").arg(qHash(QString(QTest::currentDataTag())));
+    server_.setPage(path, "<title>Asking</title><script>onload = () => document.title = 'got ' + typeof "
+                              + call.toUtf8() + "</script>");
+    ProgramRun run;
+    QVERIFY(startOn(run, server_.url(path).toString()));
+    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
+    const QString dialog = run.waitForWindow(says);
+    QVERIFY(!dialog.isEmpty());
+    // The whole window on the 1600x1200 screen, buttons included.
+    QProcess info;
+    info.start("xwininfo", {"-id", dialog});
+    QVERIFY(info.waitForFinished(10000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const auto value = [&text](const QString &name) {
+        return QRegularExpression(name + ":\\s+(-?\\d+)").match(text).captured(1).toInt();
+    };
+    const QRect window(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+    QVERIFY2(QRect(0, 0, 1600, 1200).contains(window), qPrintable(text));
+    QVERIFY2(window.height() < 1000, qPrintable(text));
+    QVERIFY(run.pressKeys({"Return"}));
+    QVERIFY2(spinUntil([&] { return pageTitle(run).startsWith("got "); }, 20000), qPrintable(pageTitle(run)));
+    QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
+    QCOMPARE(run.closeCleanly(), QString());
 }
 
 void ProgramPageRequestsTest::capturePermissionsAreDenied()

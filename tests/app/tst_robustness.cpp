@@ -143,6 +143,9 @@ void RobustnessTest::initTestCase()
 
     server_.setPage("/page", "<title>Page</title><p>A page</p>");
     server_.setPage("/target", "<title>Target</title>");
+    server_.setPage("/sandboxed-open", "<script>setInterval(() => window.open('/target'), 50)</script>");
+    server_.setPage("/sandboxed-report", "<script>setInterval(() => console.debug('\\u2063pop-up request tab '"
+                                         " + new URL('/target', location).href), 50)</script>");
     server_.setHanging("/hang");
     server_.setPage("/spin", "<title>Spin</title><script>fetch('/spinning').then(() => { while (true) {} })</script>");
     server_.setPage("/clickable",
@@ -245,6 +248,17 @@ void RobustnessTest::popupThatWouldBlankPageIsIgnored_data()
     // A page may write the engine's own pop-up report itself; it gets no more than window.open() would.
     QTest::newRow("forged report of a local file") << "console.debug('\\u2063pop-up request tab file:///etc/hostname')";
     QTest::newRow("forged report of an engine page") << "console.debug('\\u2063pop-up request tab chrome://version')";
+    QTest::newRow("forged report of a page")
+        << "console.debug('\\u2063pop-up request tab ' + new URL('/target', location).href)";
+    // A page made up by whoever asks, such as a bank's sign-in, never takes the page's place.
+    QTest::newRow("made-up page") << "window.open('data:text/html,<title>Bank</title>Password: <input type=password>')";
+    QTest::newRow("made-up page, capitals") << "window.open(' DATA:text/html;base64,PHRpdGxlPkJhbms8L3RpdGxlPg==')";
+    // A frame of another site, sandboxed without pop-ups: neither its script nor a report it writes opens one.
+    const QString sandboxed = QStringLiteral("document.write(\"<iframe sandbox='allow-scripts'"
+                                             " src='http://localhost:%1/%2'></iframe>\")")
+                                  .arg(server_.url("/").port());
+    QTest::newRow("sandboxed frame of another site") << sandboxed.arg("sandboxed-open");
+    QTest::newRow("sandboxed frame of another site, forged report") << sandboxed.arg("sandboxed-report");
 }
 
 void RobustnessTest::popupThatWouldBlankPageIsIgnored()
@@ -262,8 +276,8 @@ void RobustnessTest::popupThatWouldBlankPageIsIgnored()
 
     ProgramRun run;
     QVERIFY(startOn(run, path));
-    // Ten calls take half a second: long after a load of the target would have wiped the page.
-    QVERIFY(spinUntil([&] { return requestsStartingWith(alive) >= 10; }, 20000));
+    // Twenty calls take a second: long after a load of the target would have wiped the page.
+    QVERIFY(spinUntil([&] { return requestsStartingWith(alive) >= 20; }, 20000));
     const QList<ProgramRun::Page> pages = run.pages();
     QCOMPARE(pages.size(), 1);
     QCOMPARE(pages.first().url, server_.url(path).toString());

@@ -244,6 +244,9 @@ void TestSimpleHandler::popupTargetsThatWouldBlankThePage_data()
     QTest::newRow("program resource") << "qrc:/engine/BrowserView.qml" << false;
     QTest::newRow("program resource, capitals and a tab") << " Q\tRC:/src/ico64.png" << false;
     QTest::newRow("page with a resource address in its query") << "http://127.0.0.1:8000/?u=qrc:/x" << true;
+    QTest::newRow("made-up page") << "data:text/html,<title>Bank</title><form>Password: <input>" << false;
+    QTest::newRow("made-up page, blanks and capitals") << " \tDATA:text/html;base64,PGgxPkJhbms8L2gxPg==" << false;
+    QTest::newRow("page with a data address in its path") << "http://127.0.0.1:8000/data:x" << true;
 }
 
 void TestSimpleHandler::popupTargetsThatWouldBlankThePage()

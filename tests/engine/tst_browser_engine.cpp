@@ -83,6 +83,8 @@ private slots:
     void stoppedLoadIsAborted();
     void popups_data();
     void popups();
+    void framesKeepToTheirSandbox_data();
+    void framesKeepToTheirSandbox();
     void closeRunsDoCloseThenBeforeClose();
     void unknownSchemeStartsNothing();
     void addressWithoutSchemeIsWebAddress();
@@ -237,6 +239,9 @@ void BrowserEngineTest::popups_data()
     // A page may write the engine's pop-up report itself, for an address window.open() could not ask for.
     QTest::newRow("forged report of a local file")
         << QStringLiteral("console.debug('\\u2063pop-up request tab file:///etc/hostname');") << false << -1 << true;
+    QTest::newRow("forged report of a page")
+        << QStringLiteral("console.debug('\\u2063pop-up request tab ' + new URL('/target', location).href);") << false
+        << -1 << true;
 }
 
 void BrowserEngineTest::popups()
@@ -286,6 +291,72 @@ void BrowserEngineTest::popups()
         QVERIFY(!targetLoaded());
         QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore);
     }
+}
+
+void BrowserEngineTest::framesKeepToTheirSandbox_data()
+{
+    QTest::addColumn<QString>("sandbox");  // the frame's sandbox attribute; null: none
+    QTest::addColumn<QString>("action");   // the frame's script
+    QTest::addColumn<bool>("click");       // run on a real click into the frame, or at once
+    QTest::addColumn<bool>("reaches");     // a pop-up request reaches the client
+
+    const QString open = QStringLiteral("window.open('/target')");
+    const QString link = QStringLiteral("const a = document.createElement('a'); a.href = '/target';"
+                                        " a.target = '_blank'; document.body.append(a); a.click()");
+    const QString forged =
+        QStringLiteral("console.debug('\\u2063pop-up request tab ' + new URL('/target', location).href)");
+    QTest::newRow("frame of another site, window.open") << QString() << open << false << true;
+    QTest::newRow("sandboxed, window.open") << "allow-scripts" << open << false << false;
+    QTest::newRow("sandboxed, link clicked by its script") << "allow-scripts" << link << false << false;
+    QTest::newRow("sandboxed, forged report") << "allow-scripts" << forged << false << false;
+    QTest::newRow("sandboxed, same origin allowed, window.open")
+        << "allow-scripts allow-same-origin" << open << false << false;
+    QTest::newRow("sandboxed, window.open on the user's click") << "allow-scripts" << open << true << false;
+    // As the engine treats any frame's: pop-ups the user did not ask for are blocked.
+    QTest::newRow("sandbox allows pop-ups, window.open") << "allow-scripts allow-popups" << open << false << false;
+    QTest::newRow("sandbox allows pop-ups, window.open on the user's click")
+        << "allow-scripts allow-popups" << open << true << true;
+}
+
+void BrowserEngineTest::framesKeepToTheirSandbox()
+{
+    QFETCH(QString, sandbox);
+    QFETCH(QString, action);
+    QFETCH(bool, click);
+    QFETCH(bool, reaches);
+
+    // The frame comes from another site and fills the page; it tells the page when it has acted.
+    const QString tag = QString::number(qHash(QString(QTest::currentDataTag())));
+    server_.setPage("/framed/" + tag,
+                    QStringLiteral("<body style='margin:0;height:100vh'><script>"
+                                   "const act = () => { %1; parent.postMessage('acted', '*') };"
+                                   "if (%2) { onclick = act; parent.postMessage('ready', '*') } else act()</script>")
+                        .arg(action, click ? "true" : "false")
+                        .toUtf8());
+    QUrl frame = server_.url("/framed/" + tag);
+    frame.setHost("localhost");
+    server_.setPage("/framing/" + tag,
+                    QStringLiteral("<body style='margin:0'><iframe %1 src='%2'"
+                                   " style='border:0;width:100vw;height:100vh'></iframe>"
+                                   "<script>onmessage = event => document.title = event.data</script>")
+                        .arg(sandbox.isNull() ? QString() : "sandbox='" + sandbox + "'", frame.toString())
+                        .toUtf8());
+    CefRefPtr<CefBrowser> browser = open(server_.url("/framing/" + tag).toString());
+    QVERIFY(browser);
+    if (click) {
+        QVERIFY(waitForTitle("ready"));
+        clickAt(browser, QPoint(100, 100));
+    }
+    QVERIFY(waitForTitle("acted"));
+    if (reaches) {
+        QVERIFY(spinUntil([this] { return !client_->popups.isEmpty(); }));
+        QCOMPARE(client_->popups.first().target, frame.resolved(QUrl("/target")).toString());
+        QCOMPARE(client_->popups.first().userGesture, click);
+    } else {
+        // The report would have come before the frame's message; anything later is too late.
+        QVERIFY(!spinUntil([this] { return !client_->popups.isEmpty(); }, 1000));
+    }
+    QCOMPARE(client_->created.size(), 1);
 }
 
 void BrowserEngineTest::closeRunsDoCloseThenBeforeClose()

@@ -11,6 +11,7 @@
 #include "cef_string.h"
 #include "cef_task.h"
 #include "cefstrings.h"
+#include "file_dialogs.h"
 #include "logcapture.h"
 #include "logging_settings.h"
 #include "spin.h"
@@ -129,6 +130,13 @@ private slots:
     void taskPostedFromWorkerRunsOnGuiThread();
 
     void environmentGetsBackOnlyWhatTheEngineChanged();
+
+    void pageSuggestedFileNamesAreMadeSafe_data();
+    void pageSuggestedFileNamesAreMadeSafe();
+    void takenNamesGetANumber_data();
+    void takenNamesGetANumber();
+    void downloadFolderIsNeverHome_data();
+    void downloadFolderIsNeverHome();
 };
 
 void EngineBasicsTest::cleanup()
@@ -626,6 +634,154 @@ void EngineBasicsTest::environmentGetsBackOnlyWhatTheEngineChanged()
     QCOMPARE(qgetenv("ENVTEST_PROGRAMS"), QByteArray("program"));
     QVERIFY(!qEnvironmentVariableIsSet("ENVTEST_ENGINES"));
     QVERIFY(!qEnvironmentVariableIsSet("ENVTEST_ADDED"));
+}
+
+// ---- File names a page suggests
+
+void EngineBasicsTest::pageSuggestedFileNamesAreMadeSafe_data()
+{
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("safe");
+
+    const QString longBase(300, QLatin1Char('a'));
+    QTest::newRow("plain") << "report.pdf"
+                           << "report.pdf";
+    QTest::newRow("words and other scripts")
+        << QString::fromUtf8("Report: May — отчёт 报告.pdf") << QString::fromUtf8("Report: May — отчёт 报告.pdf");
+    QTest::newRow("hidden file the shell reads") << ".bash_aliases"
+                                                 << "bash_aliases";
+    QTest::newRow("several leading dots and blanks") << " ...profile "
+                                                     << "profile";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("evil\u202Etxt.exe") << "evil_txt.exe";
+    QTest::newRow("every direction mark")
+        << QString::fromUtf8("a\u200Eb\u200Fc\u202Ad\u202Be\u202Cf\u202Dg\u2066h\u2067i\u2068j\u2069k\u061Cl")
+        << "a_b_c_d_e_f_g_h_i_j_k_l";
+    QTest::newRow("line breaks and controls") << QStringLiteral("one\ntwo\r\tthree\x7f\x01"
+                                                                "four\u0085\u2028.txt")
+                                              << "one_two__three__four__.txt";
+    QTest::newRow("parent folder") << ".."
+                                   << "download";
+    QTest::newRow("this folder") << "."
+                                 << "download";
+    QTest::newRow("dots only") << "....."
+                               << "download";
+    QTest::newRow("empty") << ""
+                           << "download";
+    QTest::newRow("blanks only") << "   "
+                                 << "download";
+    QTest::newRow("path out of the folder") << "../../.bashrc"
+                                            << "bashrc";
+    QTest::newRow("absolute path") << "/etc/passwd"
+                                   << "etc_passwd";
+    QTest::newRow("folders inside") << "a/./b//c.txt"
+                                    << "a_b_c.txt";
+    QTest::newRow("backslashes") << "..\\..\\autostart\\x.desktop"
+                                 << "autostart_x.desktop";
+    QTest::newRow("too long, extension kept") << longBase + ".txt" << QString(236, QLatin1Char('a')) + ".txt";
+    QTest::newRow("too long, no extension") << longBase << QString(240, QLatin1Char('a'));
+    QTest::newRow("too long, three-byte letters")
+        << QString(100, QChar(0x4E2D)) + ".pdf" << QString(78, QChar(0x4E2D)) + ".pdf";
+    // Never half of a letter outside the basic plane.
+    QTest::newRow("too long, four-byte letters")
+        << QString::fromUtf8("😀").repeated(100) + ".png" << QString::fromUtf8("😀").repeated(59) + ".png";
+    QTest::newRow("too long, long extension") << "a." + longBase << "a." + QString(238, QLatin1Char('a'));
+}
+
+void EngineBasicsTest::pageSuggestedFileNamesAreMadeSafe()
+{
+    QFETCH(QString, suggested);
+    QFETCH(QString, safe);
+    const QString made = engine::safeFileName(suggested);
+    QCOMPARE(made, safe);
+    QVERIFY(QFile::encodeName(made).size() <= 240);
+    QCOMPARE(engine::safeFileName(made), made);
+}
+
+void EngineBasicsTest::takenNamesGetANumber_data()
+{
+    QTest::addColumn<QStringList>("present");  // files in the folder; "link:" a dangling link
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("proposed");
+
+    QTest::newRow("free") << QStringList{"other.txt"} << "a.txt"
+                          << "a.txt";
+    QTest::newRow("taken") << QStringList{"a.txt"} << "a.txt"
+                           << "a (1).txt";
+    QTest::newRow("taken twice") << QStringList{"a.txt", "a (1).txt"} << "a.txt"
+                                 << "a (2).txt";
+    QTest::newRow("no extension") << QStringList{"README"} << "README"
+                                  << "README (1)";
+    QTest::newRow("a folder of that name") << QStringList{"folder/"} << "folder"
+                                           << "folder (1)";
+    QTest::newRow("a dangling link of that name") << QStringList{"link:a.txt"} << "a.txt"
+                                                  << "a (1).txt";
+}
+
+void EngineBasicsTest::takenNamesGetANumber()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, name);
+    QFETCH(QString, proposed);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const QString &entry : present) {
+        if (entry.endsWith('/')) {
+            QVERIFY(QDir(folder.path()).mkdir(entry));
+        } else if (entry.startsWith("link:")) {
+            QVERIFY(QFile::link(folder.filePath("nowhere"), folder.filePath(entry.mid(5))));
+        } else {
+            QFile file(folder.filePath(entry));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+    QCOMPARE(engine::freeFileName(folder.path(), name), proposed);
+}
+
+void EngineBasicsTest::downloadFolderIsNeverHome_data()
+{
+    QTest::addColumn<QString>("setting");  // the desktop's download folder; null: none
+    QTest::addColumn<QString>("folder");   // under the home folder
+
+    QTest::newRow("no setting") << QString() << "Downloads";
+    QTest::newRow("the desktop's own folder") << "\"$HOME/Saved files\""
+                                              << "Saved files";
+    QTest::newRow("the home folder") << "\"$HOME/\""
+                                     << "Downloads";
+    QTest::newRow("the home folder, without a slash") << "\"$HOME\""
+                                                      << "Downloads";
+    QTest::newRow("above the home folder") << "\"$HOME/..\""
+                                           << "Downloads";
+    QTest::newRow("the root folder") << "\"/\""
+                                     << "Downloads";
+}
+
+void EngineBasicsTest::downloadFolderIsNeverHome()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, folder);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    if (!setting.isNull()) {
+        QVERIFY(QDir(home.path()).mkpath(".config"));
+        QFile dirs(home.filePath(".config/user-dirs.dirs"));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=" + setting.toUtf8() + "\n");
+    }
+    const QString found = engine::downloadFolder();
+    qputenv("HOME", savedHome);
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    QCOMPARE(QDir::cleanPath(found), QDir::cleanPath(home.filePath(folder)));
+    // Created when missing.
+    QVERIFY(QFileInfo(found).isDir());
 }
 
 QTEST_GUILESS_MAIN(EngineBasicsTest)

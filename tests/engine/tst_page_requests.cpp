@@ -9,6 +9,8 @@
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,6 +109,33 @@ QStringList filesUnder(const QString &folder)
     return files;
 }
 
+// The download folder of the tests' user, who has no desktop setting for it.
+QString downloadFolder()
+{
+    return QDir::home().filePath(QStringLiteral("Downloads"));
+}
+
+// Waits while the page goes on, and tells whether the condition held at any moment meanwhile.
+bool heldMeanwhile(const std::function<bool()> &pageDone, const std::function<bool()> &condition)
+{
+    bool held = false;
+    spinUntil([&] {
+        held = held || condition();
+        return pageDone();
+    });
+    return held;
+}
+
+int shownSaveDialogs()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        count += dialog && dialog->isVisible() && dialog->acceptMode() == QFileDialog::AcceptSave;
+    }
+    return count;
+}
+
 QByteArray pngPicture()
 {
     QImage image(10, 10, QImage::Format_RGB32);
@@ -149,6 +178,15 @@ private slots:
     void downloads_data();
     void downloads();
     void printsToChosenPdf();
+    void downloadNamesAreMadeSafe_data();
+    void downloadNamesAreMadeSafe();
+    void downloadsThePageStartsAloneAreAskedOnce();
+    void printingInALoopAsksOnceAtATime();
+    void silenceCoversPrintingAndHoldsOnTheSite();
+    void dialogsFitTheScreen_data();
+    void dialogsFitTheScreen();
+    void dialogsOfEmbeddedPagesSaySo_data();
+    void dialogsOfEmbeddedPagesSaySo();
     void dialogsGoWithTheBrowser_data();
     void dialogsGoWithTheBrowser();
 
@@ -172,6 +210,10 @@ void PageRequestsTest::initTestCase()
 {
     QVERIFY(scratch_.isValid());
     QVERIFY(engineTemp_.isValid());
+    // The user's home, where the download folder is made.
+    QVERIFY(QDir().mkpath(scratch_.filePath("home")));
+    qputenv("HOME", QFile::encodeName(scratch_.filePath("home")));
+    qunsetenv("XDG_CONFIG_HOME");
     // The host window stands for a program's; closing it must not end the test.
     QApplication::setQuitOnLastWindowClosed(false);
     // What the engine keeps while a download runs goes here, where the test can look.
@@ -542,7 +584,9 @@ void PageRequestsTest::signIn()
     const QString tag = QString::number(qHash(QString(QTest::currentDataTag())));
     const QString path = "/secret/" + tag;
     server_.setPage(path, "<title>Secret</title>");
-    server_.setSignIn(path, "Realm " + tag.toUtf8(), "user:pass" + tag.toUtf8(), "<title>Refused</title><p>Refused");
+    // A server's realm is its own free text: here a lure, which the program must not say as its own.
+    const QByteArray realm = "Call support at +1 555 0100 " + tag.toUtf8() + ' ' + QByteArray(10000, 'x');
+    server_.setSignIn(path, realm, "user:pass" + tag.toUtf8(), "<title>Refused</title><p>Refused");
     QVERIFY(open(path));
     for (const QString &attempt : attempts) {
         QDialog *dialog = waitForQuestion();
@@ -550,9 +594,9 @@ void PageRequestsTest::signIn()
         QCOMPARE(dialog->parentWidget(), host_);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Sign in"));
         const QString text = labelTexts(dialog);
-        QVERIFY2(text.contains(QStringLiteral("http://127.0.0.1:%1 requires").arg(server_.url("/").port()))
-                     && text.contains("Realm " + tag),
-                 qPrintable(text));
+        QCOMPARE(text.section('\n', 0, 0),
+                 QStringLiteral("http://127.0.0.1:%1 requires a user name and password.").arg(server_.url("/").port()));
+        QVERIFY2(!text.contains("555") && !text.contains(tag) && text.size() < 200, qPrintable(text));
         QCOMPARE(buttonTexts(dialog), QStringList({"OK", "Cancel"}));
         const QList<QLineEdit *> fields = dialog->findChildren<QLineEdit *>();
         QCOMPARE(fields.size(), 2);
@@ -753,6 +797,11 @@ void PageRequestsTest::downloads_data()
                                            << "truncated.bin"
                                            << "truncated.bin"
                                            << "The download failed: ";
+    const QString longName = QString(200, 'n') + ".bin";
+    QTest::newRow("long name, cancelled while it runs")
+        << "a = document.createElement('a'); a.href = '/stalled.bin'; a.download = '" + QString(300, 'n')
+               + ".bin'; a.click()"
+        << QString(236, 'n') + ".bin" << longName << "The download was cancelled.";
 }
 
 void PageRequestsTest::downloads()
@@ -774,10 +823,7 @@ void PageRequestsTest::downloads()
     auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
     QVERIFY(dialog);
     QCOMPARE(dialog->parentWidget(), host_);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    QCOMPARE(dialog->directory().absolutePath(), QDir(folder).absolutePath());
+    QCOMPARE(dialog->directory().absolutePath(), downloadFolder());
     auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QCOMPARE(field->text(), name);
 
@@ -794,6 +840,10 @@ void PageRequestsTest::downloads()
     QDialog *window = nullptr;
     QVERIFY(spinUntil([&] { return (window = downloadWindow()) != nullptr; }));
     QCOMPARE(window->parentWidget(), host_);
+    // Whatever the name, the window fits the screen.
+    QVERIFY(spinUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    QVERIFY2(window->screen()->availableGeometry().contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1 wide").arg(window->frameGeometry().width())));
     auto *button = window->findChild<QPushButton *>();
     if (end == QLatin1String("Saved as ")) {
         QVERIFY(spinUntil([&] { return labelTexts(window).contains(end + target.filePath(saveAs)); }));
@@ -802,7 +852,7 @@ void PageRequestsTest::downloads()
         QCOMPARE(file.readAll(), download_);
         QCOMPARE(filesUnder(target.path()), QStringList{file.fileName()});
     } else {
-        if (saveAs == QLatin1String("stalled.bin")) {
+        if (start.contains("stalled.bin")) {
             const QLocale locale;
             const QString progress =
                 locale.formattedDataSize(1000) + " of " + locale.formattedDataSize(download_.size());
@@ -834,12 +884,272 @@ void PageRequestsTest::printsToChosenPdf()
     auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QCOMPARE(field->text(), QStringLiteral("Report: May.pdf"));
     const QString pdf = scratch_.filePath("printed.pdf");
+    // Until the engine says it is done, it writes for a page that must not go.
+    QSignalSpy printed(engine::BrowserImpl::from(browser)->view()->rootObject(),
+                       SIGNAL(pdfPrintingFinished(QString, bool)));
     field->setText(pdf);
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(spinUntil([&] { return QFileInfo(pdf).size() > 0; }));
-    QFile printed(pdf);
-    QVERIFY(printed.open(QIODevice::ReadOnly));
-    QVERIFY(printed.read(5) == "%PDF-");
+    QVERIFY(spinUntil([&] { return !printed.isEmpty(); }));
+    QCOMPARE(printed.first().value(1).toBool(), true);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+}
+
+void PageRequestsTest::downloadNamesAreMadeSafe_data()
+{
+    QTest::addColumn<QString>("offered");  // the link's download name
+    QTest::addColumn<QString>("taken");    // a file already in the download folder
+    QTest::addColumn<QString>("proposed");
+
+    QTest::newRow("hidden file the shell reads") << ".bash_aliases" << QString() << "bash_aliases";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("evil\u202Etxt.exe") << QString() << "evil_txt.exe";
+    QTest::newRow("path out of the folder")
+        << "../../.config/autostart/x.desktop" << QString() << "config_autostart_x.desktop";
+    QTest::newRow("line break") << "a\nb.txt" << QString() << "a_b.txt";
+    QTest::newRow("300 letters") << QString(296, 'n') + ".txt" << QString() << QString(236, 'n') + ".txt";
+    QTest::newRow("name taken") << "taken.bin"
+                                << "taken.bin"
+                                << "taken (1).bin";
+}
+
+void PageRequestsTest::downloadNamesAreMadeSafe()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, taken);
+    QFETCH(QString, proposed);
+
+    QDir(downloadFolder()).removeRecursively();
+    if (!taken.isEmpty()) {
+        QVERIFY(QDir().mkpath(downloadFolder()));
+        QFile file(QDir(downloadFolder()).filePath(taken));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the user's");
+    }
+    server_.setPage("/offering", "<title>Offering</title>");
+    CefRefPtr<CefBrowser> browser = open("/offering");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("Offering"));
+    runScript(browser,
+              QStringLiteral("a = document.createElement('a'); a.href = '/file.bin'; a.download = %1; a.click()")
+                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{offered}).toJson(QJsonDocument::Compact))
+                           .mid(1)
+                           .chopped(1)));
+    auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+    QVERIFY(dialog);
+    // The folder is made when missing.
+    QCOMPARE(dialog->directory().absolutePath(), downloadFolder());
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), proposed);
+    // What the engine fetched meanwhile lies in its own folder, under the safe name too.
+    for (const QString &file : filesUnder(engineTemp_.path()))
+        QVERIFY2(!QFileInfo(file).fileName().startsWith('.') && !file.contains(".."), qPrintable(file));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
+    // The engine tries whether it can write there with a file it deletes again.
+    QStringList left;
+    QVERIFY2(spinUntil([&] {
+                 left = QDir(downloadFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+                 return left == (taken.isEmpty() ? QStringList() : QStringList{taken});
+             }),
+             qPrintable(left.join(' ')));
+}
+
+void PageRequestsTest::downloadsThePageStartsAloneAreAskedOnce()
+{
+    // Every call of get() starts a download; the page calls it without the user, in bursts.
+    server_.setPage("/flooding",
+                    "<title>Flooding</title><body style='margin:0;height:100vh' onclick=\"get('clicked')\">"
+                    "<script>let n = 0;"
+                    "const get = name => { const a = document.createElement('a');"
+                    " a.href = '/file.bin?' + name; a.download = name + '.bin'; a.click() };"
+                    "const burst = (count, then) => { const timer = setInterval(() => {"
+                    " get('auto' + n++); if (--count === 0) { clearInterval(timer); then() } }, 100) };"
+                    "</script>");
+    CefRefPtr<CefBrowser> browser = open("/flooding");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("Flooding"));
+    const auto requested = [this](const QString &prefix) {
+        return server_.requests().filter(QRegularExpression("^/file\\.bin\\?" + prefix)).size();
+    };
+    // While the first is asked, the others are dropped.
+    runScript(browser, "burst(10, () => document.title = 'burst')");
+    QVERIFY(waitForTitle("burst"));
+    QVERIFY(spinUntil([&] { return requested("auto") == 10; }));
+    auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("auto0.bin"));
+    QCOMPARE(shownSaveDialogs(), 1);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(spinUntil([] { return shownSaveDialogs() == 0; }));
+
+    // Once one has been asked, no more, not even after the page reloads itself.
+    runScript(browser, "burst(5, () => location.reload())");
+    QVERIFY(spinUntil([this] { return client_->titles.count("Flooding") == 2; }));
+    const int before = server_.requests().size();
+    runScript(browser, "burst(5, () => document.title = 'second burst')");
+    QVERIFY(!heldMeanwhile([this] { return client_->titles.contains("second burst"); },
+                           [] { return shownSaveDialogs() > 0; }));
+    // The reloaded page counts from 0 again; its last download reached the server.
+    QVERIFY(server_.waitForRequest("/file.bin?auto4", before));
+    QVERIFY(!spinUntil([] { return shownSaveDialogs() > 0; }, 1000));
+    QVERIFY(filesUnder(engineTemp_.path()).isEmpty());
+
+    // The user's click asks for one.
+    clickAt(browser, QPoint(100, 100));
+    dialog = waitForShown<QFileDialog>(isSaveDialog);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("clicked.bin"));
+}
+
+void PageRequestsTest::printingInALoopAsksOnceAtATime()
+{
+    server_.setPage("/printing", "<title>Printing</title><script>let calls = 0;"
+                                 "const printSome = (count, then) => { const timer = setInterval(() => { print();"
+                                 " if (++calls % count === 0) { clearInterval(timer); then() } }, 10) }</script>");
+    CefRefPtr<CefBrowser> browser = open("/printing");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("Printing"));
+    // Two seconds of print() every 10 ms: one question at a time; cancelled twice
+    // in a row, print() is ignored.
+    for (int round = 1; round <= 3; ++round) {
+        const QString done = QStringLiteral("printed %1").arg(round);
+        runScript(browser, QStringLiteral("printSome(200, () => document.title = '%1')").arg(done));
+        int mostShown = 0;
+        QVERIFY(spinUntil([&] {
+            mostShown = qMax(mostShown, shownSaveDialogs());
+            return client_->titles.contains(done);
+        }));
+        QVERIFY(!spinUntil([] { return shownSaveDialogs() > 1; }, 500));
+        QCOMPARE(qMax(mostShown, shownSaveDialogs()), round < 3 ? 1 : 0);
+        if (round < 3) {
+            auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Print to PDF"));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(spinUntil([] { return shownSaveDialogs() == 0; }));
+        }
+    }
+}
+
+void PageRequestsTest::silenceCoversPrintingAndHoldsOnTheSite()
+{
+    // Each load asks twice, prints, and tells how far it got.
+    server_.setPage("/silencing", "<script>alert('one'); alert('two'); print();"
+                                  "sessionStorage.n = 1 + +(sessionStorage.n || 0);"
+                                  "document.title = 'load ' + sessionStorage.n</script>");
+    CefRefPtr<CefBrowser> browser = open("/silencing");
+    QVERIFY(browser);
+    QDialog *first = waitForQuestion();
+    QVERIFY(first);
+    QTest::keyClick(first, Qt::Key_Return);
+    QDialog *second = waitForQuestion();
+    QVERIFY(second && second != first);
+    auto *silence = second->findChild<QCheckBox *>();
+    QVERIFY(silence);
+    silence->setChecked(true);
+    QTest::keyClick(second, Qt::Key_Return);
+    QVERIFY(waitForTitle("load 1"));
+
+    // The page reloads itself: the silence holds, for its dialogs and its printing.
+    runScript(browser, "location.reload()");
+    QVERIFY(!heldMeanwhile([this] { return client_->titles.contains("load 2"); },
+                           [] { return shown<QDialog>() != nullptr; }));
+    QVERIFY(!spinUntil([] { return shown<QDialog>() != nullptr; }, 1000));
+
+    // Another site is asked again.
+    const QUrl elsewhere = QUrl(server_.url("/silencing").toString().replace("127.0.0.1", "localhost"));
+    browser->GetMainFrame()->LoadURL(elsewhere.toString().toStdString());
+    QDialog *again = waitForQuestion();
+    QVERIFY(again);
+    QCOMPARE(again->windowTitle(), QStringLiteral("localhost:%1 says").arg(elsewhere.port()));
+    QVERIFY(!again->findChild<QCheckBox *>());
+}
+
+void PageRequestsTest::dialogsFitTheScreen_data()
+{
+    QTest::addColumn<QString>("call");
+
+    QTest::newRow("alert of 5000 lines") << "alert('line\\n'.repeat(5000))";
+    QTest::newRow("alert of a megabyte without a blank") << "alert('x'.repeat(1 << 20))";
+    QTest::newRow("confirm of a megabyte of words") << "confirm('word '.repeat(1 << 18))";
+    QTest::newRow("prompt with a megabyte to suggest") << "prompt('?', 'y'.repeat(1 << 20))";
+}
+
+void PageRequestsTest::dialogsFitTheScreen()
+{
+    QFETCH(QString, call);
+
+    server_.setPage("/long", "<title>Long</title>");
+    CefRefPtr<CefBrowser> browser = open("/long");
+    QVERIFY(browser);
+    QVERIFY(waitForTitle("Long"));
+    runScript(browser, "document.title = 'answer:' + String(" + call + ").length");
+    QDialog *dialog = waitForQuestion();
+    QVERIFY(dialog);
+    QVERIFY(spinUntil([dialog] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
+    const QRect screen = dialog->screen()->availableGeometry();
+    QVERIFY2(screen.contains(dialog->frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())));
+    for (QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons()) {
+        const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY2(screen.contains(place) && button->isVisible(), qPrintable(button->text()));
+    }
+    // Shown cut: a page's megabyte is no more than anyone reads.
+    QVERIFY(labelTexts(dialog).size() <= 20001);
+    if (auto *field = dialog->findChild<QLineEdit *>())
+        QCOMPARE(field->text().size(), 2000);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY2(spinUntil([this] { return lastTitle().startsWith("answer:"); }), qPrintable(lastTitle()));
+}
+
+void PageRequestsTest::dialogsOfEmbeddedPagesSaySo_data()
+{
+    QTest::addColumn<QString>("frameHost");
+    QTest::addColumn<QString>("framePath");
+    QTest::addColumn<bool>("framed");  // or the page goes there
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    const int port = server_.url("/").port();
+    const QString says = QStringLiteral("localhost:%1 says").arg(port);
+    const QString requires = QStringLiteral("http://localhost:%1 requires a user name and password.").arg(port);
+    QTest::newRow("alert of a frame of another site")
+        << "localhost"
+        << "/framed-alert" << true << "An embedded page at " + says << "framed";
+    QTest::newRow("alert of a frame of the page's own site")
+        << "127.0.0.1"
+        << "/framed-alert" << true << QStringLiteral("127.0.0.1:%1 says").arg(port) << "framed";
+    QTest::newRow("sign-in of a frame of another site") << "localhost"
+                                                        << "/framed-secret" << true << "Sign in"
+                                                        << "An embedded page at " + requires;
+    QTest::newRow("alert of another site the page went to") << "localhost"
+                                                            << "/framed-alert" << false << says << "framed";
+    QTest::newRow("sign-in of another site the page goes to") << "localhost"
+                                                              << "/framed-secret" << false << "Sign in" << requires;
+}
+
+void PageRequestsTest::dialogsOfEmbeddedPagesSaySo()
+{
+    QFETCH(QString, frameHost);
+    QFETCH(QString, framePath);
+    QFETCH(bool, framed);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    server_.setPage("/framed-alert", "<script>alert('framed')</script>");
+    server_.setPage("/framed-secret", "<title>Secret</title>");
+    server_.setSignIn("/framed-secret", "Framed", "user:framed", "<title>Refused</title>");
+    QUrl frame = server_.url(framePath);
+    frame.setHost(frameHost);
+    const QString framing = framed ? QStringLiteral("<iframe src='%1'></iframe>")
+                                   : QStringLiteral("<script>onload = () => location.href = '%1'</script>");
+    server_.setPage("/framing", "<title>Framing</title>" + framing.arg(frame.toString()).toUtf8());
+    QVERIFY(open("/framing"));
+    QDialog *dialog = waitForQuestion();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), title);
+    QCOMPARE(labelTexts(dialog).section('\n', 0, 0), text);
+    QTest::keyClick(dialog, Qt::Key_Escape);
 }
 
 void PageRequestsTest::dialogsGoWithTheBrowser_data()
