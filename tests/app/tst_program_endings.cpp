@@ -141,7 +141,8 @@ void ProgramEndingsTest::killedRunLeavesNoDownloadFolder()
     QVERIFY(spinUntil([&] { return temporaryEntries().size() == 1; }, 20000));
     QCOMPARE(::kill(static_cast<pid_t>(run.pid()), SIGKILL), 0);
     QCOMPARE(run.checkCleanExit(5000), QStringLiteral("crashed"));
-    QCOMPARE(temporaryEntries(), QStringList());
+    // Removed from outside the process, once it has gone.
+    QVERIFY2(spinUntil([&] { return temporaryEntries().isEmpty(); }, 5000), qPrintable(temporaryEntries().join(' ')));
 }
 
 void ProgramEndingsTest::downloadFolderOnlyWhileADownloadRuns()

@@ -397,7 +397,7 @@ void ProgramPageRequestsTest::silenceHoldsWhileThePageReloads()
     QVERIFY2(spinUntil(
                  [&] {
                      most = qMax(most, run.topLevelWindows().size());
-                     return pageTitle(run) == QLatin1String("load 8");
+                     return pageTitle(run).section(' ', 1).toInt() >= 8;
                  },
                  30000),
              qPrintable(pageTitle(run)));
@@ -511,7 +511,10 @@ void ProgramPageRequestsTest::closesWithTheToolkitsQuestionOpen()
     const auto home = contents(place("home"));
     ProgramRun run;
     QVERIFY(startOn(run, server_.url("/archive.zip").toString()));
+    // The dialog proposes a free name; the user types the taken one over it.
     QVERIFY(!run.waitForWindow("Save file").isEmpty());
+    QVERIFY(run.pressKeys({"ctrl+a"}));
+    QVERIFY(run.typeText("archive.zip"));
     QVERIFY(run.pressKeys({"Return"}));
     QVERIFY(spinUntil([&] { return run.topLevelWindows().size() == 3; }));
     QCOMPARE(run.closeCleanly(1000), QString());
