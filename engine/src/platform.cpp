@@ -25,7 +25,10 @@ public:
         }
     }
 
-    static HostPlace *of(QWindow *window) { return window->findChild<HostPlace *>(QString(), Qt::FindDirectChildrenOnly); }
+    static HostPlace *of(QWindow *window)
+    {
+        return window->findChild<HostPlace *>(QString(), Qt::FindDirectChildrenOnly);
+    }
 
     QWindow *topLevel() const { return topLevel_; }
 
