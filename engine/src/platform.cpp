@@ -1,10 +1,13 @@
 #include "platform.h"
 
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
 #include "cef_browser.h"
+#include "host_window.h"
 #include "own_window.h"
 
 // Start of the executable's image, provided by the linker.
@@ -23,6 +26,8 @@ public:
             connect(topLevel_, &QWindow::xChanged, this, &HostPlace::update);
             connect(topLevel_, &QWindow::yChanged, this, &HostPlace::update);
         }
+        connect(window, &QWindow::visibleChanged, this, &HostPlace::redrawTopLevel);
+        topLevel_->installEventFilter(this);
     }
 
     static HostPlace *of(QWindow *window)
@@ -38,6 +43,20 @@ public:
         update();
     }
 
+protected:
+    // The toolkit tells the window only of its own first exposure. Where the
+    // top-level window was not exposed then (its frame came late), the
+    // window is never drawn: it hears of the top-level window's exposures too.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && window_->isVisible() && window_->parent() == topLevel_
+            && topLevel_->isExposed()) {
+            QExposeEvent exposed(QRect(QPoint(), window_->size()));
+            QCoreApplication::sendEvent(window_, &exposed);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
 private:
     void update()
     {
@@ -48,6 +67,17 @@ private:
         for (QWindow *between = host_; between != topLevel_; between = between->parent())
             offset += between->position();
         window_->setGeometry(geometry_.translated(offset));
+        redrawTopLevel();
+    }
+
+    // The compositor takes a window's arrival and its place in the top-level
+    // window with the top-level window's next frame, which may not come by itself.
+    void redrawTopLevel()
+    {
+        if (QWidget *widget = engine::widgetFor(topLevel_))
+            widget->update();
+        else
+            topLevel_->requestUpdate();
     }
 
     QWindow *window_;
