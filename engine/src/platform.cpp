@@ -1,6 +1,5 @@
 #include "platform.h"
 
-#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
@@ -44,16 +43,13 @@ public:
     }
 
 protected:
-    // The toolkit tells the window only of its own first exposure. Where the
-    // top-level window was not exposed then (its frame came late), the
-    // window is never drawn: it hears of the top-level window's exposures too.
+    // A window shown while its top-level window is not exposed (its frame came
+    // late) is told of no exposure afterwards and never drawn: it is shown
+    // again once the top-level window is exposed.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && window_->isVisible() && window_->parent() == topLevel_
-            && topLevel_->isExposed()) {
-            QExposeEvent exposed(QRect(QPoint(), window_->size()));
-            QCoreApplication::sendEvent(window_, &exposed);
-        }
+        if (event->type() == QEvent::Expose && topLevel_->isExposed() && !window_->isExposed())
+            QMetaObject::invokeMethod(this, &HostPlace::showAgain, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
 
@@ -68,6 +64,14 @@ private:
             offset += between->position();
         window_->setGeometry(geometry_.translated(offset));
         redrawTopLevel();
+    }
+
+    void showAgain()
+    {
+        if (window_->isVisible() && !window_->isExposed() && window_->parent() == topLevel_ && topLevel_->isExposed()) {
+            window_->hide();
+            window_->show();
+        }
     }
 
     // The compositor takes a window's arrival and its place in the top-level

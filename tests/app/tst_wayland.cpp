@@ -154,10 +154,15 @@ void WaylandTest::pageShows_data()
     QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM; null: not set
     QTest::addColumn<bool>("xServer");
     QTest::addColumn<bool>("onX11");
+    QTest::addColumn<bool>("lateFrames");
 
-    QTest::newRow("Wayland asked of every program, XWayland there") << QStringLiteral("wayland") << true << true;
-    QTest::newRow("Wayland session, XWayland there") << QString() << true << true;
-    QTest::newRow("Wayland without an X server") << QStringLiteral("wayland") << false << false;
+    QTest::newRow("Wayland asked of every program, XWayland there")
+        << QStringLiteral("wayland") << true << true << false;
+    QTest::newRow("Wayland session, XWayland there") << QString() << true << true << false;
+    QTest::newRow("Wayland without an X server") << QStringLiteral("wayland") << false << false << false;
+    // The toolkit takes a window whose frame is late for one not shown; a
+    // loaded machine's frames are late at times, here every one is.
+    QTest::newRow("Wayland without an X server, frames late") << QStringLiteral("wayland") << false << false << true;
 }
 
 // The page fills the browser area of a dialog at its own size, on X11 wherever
@@ -168,6 +173,7 @@ void WaylandTest::pageShows()
     QFETCH(QString, platform);
     QFETCH(bool, xServer);
     QFETCH(bool, onX11);
+    QFETCH(bool, lateFrames);
 
     NestedWeston weston;
     const QString problem = weston.start();
@@ -181,6 +187,8 @@ void WaylandTest::pageShows()
         run.removeEnvironmentVariable(QStringLiteral("QT_QPA_PLATFORM"));
     else
         run.setEnvironmentVariable(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (lateFrames)
+        run.setEnvironmentVariable(QStringLiteral("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"), QStringLiteral("1"));
     if (xServer)
         run.setEnvironmentVariable(QStringLiteral("DISPLAY"), weston.xwaylandDisplay());
     else
