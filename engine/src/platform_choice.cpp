@@ -1,11 +1,22 @@
 #include "platform_choice.h"
 
 #include <QList>
+#include <chrono>
+#include <thread>
 #include <xcb/xcb.h>
 
 #include "user_environment.h"
 
 namespace engine {
+namespace {
+
+// An X server whose last client leaves resets, and turns new clients away
+// meanwhile: the connection that found it stays until the toolkit has its own.
+xcb_connection_t *g_connection = nullptr;
+constexpr int kAttempts = 3;
+constexpr std::chrono::milliseconds kResetWait(50);
+
+}  // namespace
 
 PlatformChoice::Session PlatformChoice::current()
 {
@@ -29,10 +40,27 @@ QByteArray PlatformChoice::choose(const Session &session, const std::function<bo
 
 bool PlatformChoice::xServerAnswers()
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(kResetWait);
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection) == 0) {
+            releaseXServer();
+            g_connection = connection;
+            return true;
+        }
+        xcb_disconnect(connection);
+    }
+    return false;
+}
+
+void PlatformChoice::releaseXServer()
+{
+    if (g_connection)
+        xcb_disconnect(g_connection);
+    g_connection = nullptr;
 }
 
 void PlatformChoice::apply()

@@ -24,8 +24,11 @@ public:
     // The platform the program is to run on; empty for the toolkit's own choice.
     // The X server is asked only where it matters.
     static QByteArray choose(const Session &session, const std::function<bool()> &xServerAnswers);
-    // Whether the X server that DISPLAY names accepts this user.
+    // Whether the X server that DISPLAY names accepts this user. The
+    // connection stays open until releaseXServer(): an X server resets when
+    // its last client leaves, and would turn the toolkit away meanwhile.
     static bool xServerAnswers();
+    static void releaseXServer();
     // Makes the choice for the toolkit before the application object exists;
     // the user's own value goes back with the rest of the user's environment.
     static void apply();

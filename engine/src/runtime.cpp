@@ -166,6 +166,7 @@ bool Runtime::start(const CefSettings &settings)
     // The variables set for the toolkit have been read; the engine's own are
     // set again for the time it takes to start (startEngine).
     UserEnvironment::restore();
+    PlatformChoice::releaseXServer();
     if (!started) {
         const QByteArray message = "The web engine is not available: " + g_failure.toUtf8();
         cef_log(__FILE__, __LINE__, LOGGING_ERROR, message.constData());

@@ -881,6 +881,7 @@ void EngineBasicsTest::platformChoiceGivenBack()
     const bool givenBack =
         qEnvironmentVariableIsSet("QT_QPA_PLATFORM") == !platform.isNull() && qgetenv("QT_QPA_PLATFORM") == platform;
 
+    engine::PlatformChoice::releaseXServer();
     qputenv("DISPLAY", testDisplay);
     qunsetenv("XDG_SESSION_TYPE");
     qunsetenv("QT_QPA_PLATFORM");
