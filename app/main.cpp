@@ -8,6 +8,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // A Wayland desktop finds the program's name and icon through its desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.example.vovovuvudi"));
     // Before the dialog, which takes its texts while it is built.
     DialogTranslation::install(QLocale::system());
     QString url = "";

@@ -9,7 +9,7 @@ set -euo pipefail
 
 # Building the program, and running it headless as run.sh does.
 PROGRAM_PACKAGES=(
-    cmake g++ make
+    cmake g++ make pkg-config libxcb1-dev
     qtbase5-dev qtdeclarative5-dev qtwebengine5-dev qttools5-dev qttools5-dev-tools
     qml-module-qtwebengine qml-module-qtquick2 qml-module-qtquick-window2
     libgl1-mesa-dri
@@ -17,11 +17,12 @@ PROGRAM_PACKAGES=(
     openssl libnss3-tools
     fonts-wqy-zenhei
 )
-# The tests besides: building and checking the Debian package, and a window
-# manager to run the program's window tests under, as on a user's desktop.
+# The tests besides: building and checking the Debian package, a window
+# manager to run the program's window tests under, as on a user's desktop, and
+# a Wayland compositor to run the program under, with and without its X server.
 TEST_PACKAGES=(
     dpkg-dev file desktop-file-utils appstream
-    openbox
+    openbox weston xwayland qtwayland5
 )
 
 packages=("${PROGRAM_PACKAGES[@]}")

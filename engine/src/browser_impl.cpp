@@ -149,8 +149,7 @@ void BrowserImpl::placeAsChild(HWND parent, const QRect &rect, bool visible)
         parentWindow = foreignParent_ = QWindow::fromWinId(parent);
     else if (QWidget *host = canShowWidgets() ? QWidget::find(parent) : nullptr)
         new PageFocus(view_, host);
-    view_->setParent(parentWindow);
-    view_->setGeometry(rect);
+    placeInside(view_, parentWindow, rect);
     if (visible)
         view_->show();
 }

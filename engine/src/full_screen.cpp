@@ -106,8 +106,10 @@ void FullScreen::enter()
     page_->setParentItem(screenWindow_->contentItem());
     fitPage();
     showNotice();
-    screenWindow_->showFullScreen();
-    screenWindow_->requestActivate();
+    // Not showFullScreen(), which asks for the keyboard where that only warns.
+    screenWindow_->setWindowStates(Qt::WindowFullScreen);
+    screenWindow_->show();
+    activate(screenWindow_);
     page_->forceActiveFocus();
 }
 
@@ -139,7 +141,7 @@ void FullScreen::leave()
             // Nor when the program's window has gone.
             const QWindow *topLevel = topLevelWindowOf(view_);
             if (topLevel && topLevel->isVisible() && (!owner_ || !openQuestionOver(owner_)))
-                view_->requestActivate();
+                activate(view_);
         });
     }
 }

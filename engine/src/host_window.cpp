@@ -61,7 +61,13 @@ void present(QWidget *widget)
 {
     widget->setProperty(kQuestion, true);
     widget->show();
-    widget->activateWindow();
+    activate(widget->windowHandle());
+}
+
+void activate(QWindow *window)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        window->requestActivate();
 }
 
 QWidget *openQuestionOver(const QWidget *owner)

@@ -30,6 +30,10 @@ bool isPlacedOver(const QWidget *widget);
 // Shows a dialog placed that way and gives it the keyboard: the user answers it next.
 void present(QWidget *widget);
 
+// Asks for the keyboard for the window. A Wayland compositor gives it to new
+// windows by itself and refuses the request with a warning, so it is not asked there.
+void activate(QWindow *window);
+
 // A dialog shown that way that is open over the program's window; null when none is.
 QWidget *openQuestionOver(const QWidget *owner);
 

@@ -52,7 +52,7 @@ void PageFocus::onFocusWindowChanged(QWindow *window)
     // A window manager gives the program's window the keyboard as it sees
     // fit, also while a question to the user is open over it: the user answers it next.
     if (QWidget *question = openQuestionOver(host_->window()))
-        question->activateWindow();
+        activate(question->windowHandle());
     else if (pageHasKeyboard_)
         activatePage();
 }
@@ -69,7 +69,7 @@ void PageFocus::giveBack()
 
 void PageFocus::activatePage()
 {
-    view_->requestActivate();
+    activate(view_);
     // The page itself, not only its window.
     if (QQuickItem *page = view_->rootObject())
         page->forceActiveFocus();

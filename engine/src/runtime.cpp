@@ -26,6 +26,7 @@
 #include "downloads.h"
 #include "host_window.h"
 #include "logging_settings.h"
+#include "platform_choice.h"
 #include "shutdown_signals.h"
 #include "unavailable_notice.h"
 #include "user_environment.h"
@@ -61,15 +62,19 @@ const QUrl kPageView(QStringLiteral("qrc:/engine/BrowserView.qml"));
 
 // The web engine must be set up before the application object exists, and
 // Qt Quick must not write its QML and shader caches under the home directory.
-// The variables set here are read at the toolkit's first use of OpenGL (the
-// OpenGL choice) and at the QML engine's first compile (the cache switch);
-// the user's environment is back once the runtime has started.
+// The variables set here are read when the application object picks its
+// platform, at the toolkit's first use of OpenGL (the OpenGL choice) and at
+// the QML engine's first compile (the cache switch); the user's environment
+// is back once the runtime has started.
 void prepareBeforeApplication()
 {
     UserEnvironment::remember();
+    PlatformChoice::apply();
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
     UserEnvironment::setForEngine("QML_DISABLE_DISK_CACHE", "1");
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") && openGlIsSoftwareOnly()) {
+    // On Wayland the engine has no software path of its own: it shares the toolkit's OpenGL.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") && openGlIsSoftwareOnly()
+        && !PlatformChoice::prefersWayland(PlatformChoice::current())) {
         UserEnvironment::setForEngine("QT_XCB_GL_INTEGRATION", "none");
         return;  // nothing to share without OpenGL; initialize() would only warn
     }
@@ -161,6 +166,7 @@ bool Runtime::start(const CefSettings &settings)
     // The variables set for the toolkit have been read; the engine's own are
     // set again for the time it takes to start (startEngine).
     UserEnvironment::restore();
+    PlatformChoice::releaseXServer();
     if (!started) {
         const QByteArray message = "The web engine is not available: " + g_failure.toUtf8();
         cef_log(__FILE__, __LINE__, LOGGING_ERROR, message.constData());

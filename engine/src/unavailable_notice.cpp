@@ -44,12 +44,11 @@ void UnavailableNotice::show(const CefWindowInfo &info, const QString &address, 
             parent = QWindow::fromWinId(info.parent_window);
             g_owned.emplace_back(parent);
         }
-        notice->setParent(parent);
-        notice->setGeometry(info.x, info.y, info.width, info.height);
+        placeInside(notice, parent, QRect(info.x, info.y, info.width, info.height));
         // The browser's host resizes the browser, which does not exist; the
         // notice follows its parent instead.
         const auto fill = [notice, parent, x = info.x, y = info.y] {
-            notice->setGeometry(x, y, parent->width() - x, parent->height() - y);
+            setGeometryInHost(notice, QRect(x, y, parent->width() - x, parent->height() - y));
         };
         connect(parent, &QWindow::widthChanged, notice, fill);
         connect(parent, &QWindow::heightChanged, notice, fill);

@@ -6,6 +6,7 @@
 
 #include "browser_impl.h"
 #include "cef_task.h"
+#include "host_window.h"
 #include "runtime.h"
 
 namespace engine {
@@ -154,7 +155,7 @@ void BrowserViewImpl::RequestFocus()
     if (!browser_ || !browser_->view())
         return;
     // Activation waits for the window to be mapped when it is not yet.
-    browser_->view()->requestActivate();
+    activate(browser_->view());
     if (auto *page = qobject_cast<QQuickItem *>(browser_->view()->rootObject()))
         page->forceActiveFocus();
 }
@@ -211,7 +212,7 @@ bool WindowImpl::HasFocus()
 void WindowImpl::RequestFocus()
 {
     if (window_)
-        window_->requestActivate();
+        activate(window_);
 }
 
 void WindowImpl::AddChildView(CefRefPtr<CefView> view)

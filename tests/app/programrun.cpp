@@ -144,6 +144,11 @@ void ProgramRun::setEnvironmentVariable(const QString &name, const QString &valu
     extraEnvironment_.insert(name, value);
 }
 
+void ProgramRun::removeEnvironmentVariable(const QString &name)
+{
+    removedVariables_ << name;
+}
+
 void ProgramRun::setWorkingDirectory(const QString &directory)
 {
     process_.setWorkingDirectory(directory);
@@ -189,6 +194,8 @@ QProcessEnvironment ProgramRun::environment() const
     env.insert(QStringLiteral("BROWSER"), dir.filePath(QStringLiteral("openers/browser")));
     env.insert(QLatin1String(runMarker), sandbox_.path());
     env.insert(extraEnvironment_);
+    for (const QString &name : removedVariables_)
+        env.remove(name);
     return env;
 }
 

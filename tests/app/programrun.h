@@ -42,6 +42,8 @@ public:
     // Before the start: a variable of the program's environment (HOME, TMPDIR, ...)
     // and the directory it starts in.
     void setEnvironmentVariable(const QString &name, const QString &value);
+    // ... or one of this process's variables left out (DISPLAY, for a desktop without X).
+    void removeEnvironmentVariable(const QString &name);
     void setWorkingDirectory(const QString &directory);
     // The environment the program is started with, as NAME=VALUE lines in order.
     QStringList startEnvironment() const;
@@ -141,6 +143,7 @@ private:
     QString executable_;
     QString marker_;  // the run's entry in its processes' environment
     QProcessEnvironment extraEnvironment_;
+    QStringList removedVariables_;
     QList<QRegularExpression> expectedErrors_;
     quint16 devToolsPort_ = 0;
     QProcess process_;

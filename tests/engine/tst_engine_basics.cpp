@@ -14,6 +14,7 @@
 #include "file_dialogs.h"
 #include "logcapture.h"
 #include "logging_settings.h"
+#include "platform_choice.h"
 #include "spin.h"
 #include "user_environment.h"
 
@@ -137,6 +138,11 @@ private slots:
     void takenNamesGetANumber();
     void downloadFolderIsNeverHome_data();
     void downloadFolderIsNeverHome();
+
+    void platformChoice_data();
+    void platformChoice();
+    void platformChoiceGivenBack_data();
+    void platformChoiceGivenBack();
 };
 
 void EngineBasicsTest::cleanup()
@@ -782,6 +788,105 @@ void EngineBasicsTest::downloadFolderIsNeverHome()
     QCOMPARE(QDir::cleanPath(found), QDir::cleanPath(home.filePath(folder)));
     // Created when missing.
     QVERIFY(QFileInfo(found).isDir());
+}
+
+// ---- The toolkit's platform
+
+void EngineBasicsTest::platformChoice_data()
+{
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QByteArray>("sessionType");
+    QTest::addColumn<bool>("xServer");
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<bool>("xServerAsked");
+
+    QTest::newRow("X11 session") << QByteArray() << QByteArray("x11") << true << QByteArray() << false;
+    QTest::newRow("nothing said") << QByteArray() << QByteArray() << true << QByteArray() << false;
+    QTest::newRow("Wayland session with XWayland")
+        << QByteArray() << QByteArray("wayland") << true << QByteArray("xcb") << true;
+    QTest::newRow("Wayland session without X")
+        << QByteArray() << QByteArray("wayland") << false << QByteArray() << true;
+    QTest::newRow("Wayland asked of every program, XWayland")
+        << QByteArray("wayland") << QByteArray("wayland") << true << QByteArray("xcb") << true;
+    QTest::newRow("Wayland asked of every program, no X")
+        << QByteArray("wayland") << QByteArray("wayland") << false << QByteArray() << true;
+    QTest::newRow("Wayland asked on an X11 session")
+        << QByteArray("wayland") << QByteArray("x11") << true << QByteArray("xcb") << true;
+    QTest::newRow("Wayland with its OpenGL named")
+        << QByteArray("wayland-egl") << QByteArray() << true << QByteArray("xcb") << true;
+    QTest::newRow("Wayland first, X11 after")
+        << QByteArray(" wayland ;xcb") << QByteArray() << true << QByteArray("xcb") << true;
+    QTest::newRow("X11 first on a Wayland session")
+        << QByteArray("xcb;wayland") << QByteArray("wayland") << true << QByteArray() << false;
+    QTest::newRow("X11 asked on a Wayland session")
+        << QByteArray("xcb") << QByteArray("wayland") << true << QByteArray() << false;
+    QTest::newRow("no window system") << QByteArray("offscreen") << QByteArray("wayland") << true << QByteArray()
+                                      << false;
+}
+
+// The user's choice of X11, or of anything but Wayland, stands; Wayland is left
+// for X11 only where an X server answers, which is asked only then.
+void EngineBasicsTest::platformChoice()
+{
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, sessionType);
+    QFETCH(bool, xServer);
+    QFETCH(QByteArray, chosen);
+    QFETCH(bool, xServerAsked);
+
+    bool asked = false;
+    const QByteArray choice = engine::PlatformChoice::choose({platform, sessionType}, [&] {
+        asked = true;
+        return xServer;
+    });
+    QCOMPARE(choice, chosen);
+    QCOMPARE(asked, xServerAsked);
+}
+
+void EngineBasicsTest::platformChoiceGivenBack_data()
+{
+    QTest::addColumn<QByteArray>("platform");  // null: not set
+    QTest::addColumn<QByteArray>("display");   // null: the test's own X server
+    QTest::addColumn<QByteArray>("whileStarting");
+
+    QTest::newRow("Wayland asked, X server there") << QByteArray("wayland") << QByteArray() << QByteArray("xcb");
+    QTest::newRow("Wayland session, X server there") << QByteArray() << QByteArray() << QByteArray("xcb");
+    QTest::newRow("no X server") << QByteArray("wayland") << QByteArray("") << QByteArray("wayland");
+    QTest::newRow("X server named but gone") << QByteArray("wayland") << QByteArray(":4093") << QByteArray("wayland");
+}
+
+// The choice reaches the toolkit through the environment; programs started
+// afterwards get the user's own value again, or none where the user set none.
+void EngineBasicsTest::platformChoiceGivenBack()
+{
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, whileStarting);
+
+    const QByteArray testDisplay = qgetenv("DISPLAY");
+    if (display.isNull() && !engine::PlatformChoice::xServerAnswers())
+        QSKIP("needs the test's X server");
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    if (!display.isNull())
+        qputenv("DISPLAY", display);
+    if (platform.isNull())
+        qunsetenv("QT_QPA_PLATFORM");
+    else
+        qputenv("QT_QPA_PLATFORM", platform);
+
+    engine::UserEnvironment::remember();
+    engine::PlatformChoice::apply();
+    const QByteArray during = qgetenv("QT_QPA_PLATFORM");
+    engine::UserEnvironment::restore();
+    const bool givenBack =
+        qEnvironmentVariableIsSet("QT_QPA_PLATFORM") == !platform.isNull() && qgetenv("QT_QPA_PLATFORM") == platform;
+
+    engine::PlatformChoice::releaseXServer();
+    qputenv("DISPLAY", testDisplay);
+    qunsetenv("XDG_SESSION_TYPE");
+    qunsetenv("QT_QPA_PLATFORM");
+    QCOMPARE(during, whileStarting);
+    QVERIFY(givenBack);
 }
 
 QTEST_GUILESS_MAIN(EngineBasicsTest)
