@@ -46,7 +46,8 @@ CLIP_SECONDS = 10
 PAGE = """<!DOCTYPE html>
 <html><head><meta charset='utf-8'><title>playback</title>
 <style>html,body{margin:0;height:100%;overflow:hidden;background:#000}
-video{display:block;width:100vw;height:100vh;object-fit:cover}</style></head>
+video{display:block;width:100vw;height:100vh;object-fit:cover}
+video.natural{width:auto;height:auto}</style></head>
 <body><video muted autoplay loop playsinline></video>
 <script>
 var query = new URLSearchParams(location.search);
@@ -61,6 +62,8 @@ if (video.requestVideoFrameCallback) video.requestVideoFrameCallback(presented);
 video.addEventListener('playing', function () {
   fetch('/playing?run=' + encodeURIComponent(query.get('run') || ''), {cache: 'no-store'});
 }, {once: true});
+// At its own size the video needs no scaling on its way to the screen.
+if (query.get('fit') === 'natural') video.className = 'natural';
 video.src = query.get('clip');
 </script></body></html>
 """
@@ -224,9 +227,13 @@ class PlaybackChromium(Chromium):
 
 
 class PlaybackProgram(Program):
+    def __init__(self, executable, switches):
+        Program.__init__(self, executable)
+        self.switches = switches
+
     def command(self, url, run_dir, port):
         # Switches after the address reach the engine.
-        return [self.executable, url, "--remote-debugging-port=%d" % port]
+        return [self.executable, url, "--remote-debugging-port=%d" % port] + self.switches
 
 
 def tree_cpu_ms(root):
@@ -311,12 +318,12 @@ METRICS = [
 ROW = "%-36s | %-21s | %-21s | %s"
 
 
-def table(results, clips, subjects, seconds):
+def table(results, clips, subjects, seconds, fit):
     lines = []
     for clip in clips:
         rows = [r for r in results if r["clip"] == clip]
         lines.append("")
-        lines.append("clip: %s, %g s of playback" % (clip, seconds))
+        lines.append("clip: %s, %g s of playback%s" % (clip, seconds, ", video at its own size" if fit == "natural" else ""))
         names = [s.name for s in subjects]
         header = ROW % ("metric", "%s med [min-max]" % names[0],
                         names[1] if len(names) > 1 else "", "ratio" if len(names) > 1 else "")
@@ -346,9 +353,13 @@ def main():
     parser.add_argument("--warmup", type=int, default=1, help="runs before them, not counted")
     parser.add_argument("--seconds", type=float, default=10.0, help="seconds of playback measured")
     parser.add_argument("--clips", default="h264,vp9")
+    parser.add_argument("--fit", choices=("page", "natural"), default="page",
+                        help="the video filling the page (scaled), or at its own size (cut off by the page)")
     parser.add_argument("--subjects", default="program,chromium")
     parser.add_argument("--env", action="append", default=[],
                         help="NAME=VALUE for the program's environment (for trying a setting)")
+    parser.add_argument("--switch", action="append", default=[],
+                        help="an engine switch for the program (for trying a setting)")
     parser.add_argument("--out", default=str(here / "out"))
     args = parser.parse_args()
 
@@ -360,7 +371,7 @@ def main():
     reports = PlayingReports()
     server = start_server(site, reports)
     base = "http://127.0.0.1:%d/playback.html" % server.server_address[1]
-    known = {"program": PlaybackProgram(str(Path(args.program).resolve())), "chromium": PlaybackChromium()}
+    known = {"program": PlaybackProgram(str(Path(args.program).resolve()), args.switch), "chromium": PlaybackChromium()}
     subjects = [known[name] for name in args.subjects.split(",")]
     clips = args.clips.split(",")
     program_env = dict(setting.split("=", 1) for setting in args.env)
@@ -376,7 +387,7 @@ def main():
         for clip in clips:
             for subject in order:
                 run_id = "%s-%s-%d" % (clip, subject.name, round_no)
-                url = "%s?clip=%s&run=%s" % (base, CLIPS[clip][0], run_id)
+                url = "%s?clip=%s&fit=%s&run=%s" % (base, CLIPS[clip][0], args.fit, run_id)
                 result = run_once(subject, url, run_id, runs_dir / run_id, reports, args.seconds, screen, x_server,
                                   program_env if subject.name == "program" else {})
                 result["clip"] = clip
@@ -395,8 +406,9 @@ def main():
              "droppedVideoFrames) and of requestVideoFrameCallback's presentedFrames, read through DevTools\n"
              "at both ends. Screen: rectangles drawn anywhere on the screen (X Damage on the root window), as\n"
              "updates (rectangles at most %d ms apart are one) and pixels per second.\n"
-             "Program environment: %s\n" % (ScreenChanges.GAP_MS, " ".join(args.env) or "as it chooses"))
-    report = "\n".join(["before: " + before, table(measured, clips, subjects, args.seconds), "", notes,
+             "Program environment: %s; engine switches: %s\n"
+             % (ScreenChanges.GAP_MS, " ".join(args.env) or "as it chooses", " ".join(args.switch) or "none"))
+    report = "\n".join(["before: " + before, table(measured, clips, subjects, args.seconds, args.fit), "", notes,
                         "after: " + uptime()])
     print(report)
     stamp = time.strftime("%Y%m%d-%H%M%S")
