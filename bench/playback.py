@@ -73,14 +73,12 @@ QUALITY = """(function () {
   var video = document.querySelector('video');
   var q = video.getVideoPlaybackQuality();
   return {dropped: q.droppedVideoFrames, total: q.totalVideoFrames, presented: window.presentedFrames,
-          time: video.currentTime, paused: video.paused, width: innerWidth, height: innerHeight,
-          videoWidth: video.videoWidth, videoHeight: video.videoHeight};
+          time: video.currentTime, paused: video.paused, width: innerWidth, height: innerHeight};
 })()"""
 
-# Kinds of process, as procs.kind names them, by what they do here. The
+# Kinds of process, as procs.kind names them, grouped by what they do here. The
 # program's compositor runs in its own process, chromium's in its GPU process.
-KINDS = [("gui", "program / browser process"), ("page", "page process (renderer)"),
-         ("gpu", "GPU process"), ("zygote", "zygotes"), ("other", "other helpers")]
+GROUPS = ("gui", "page", "gpu", "zygote", "other")
 
 
 def kind_group(name):
@@ -199,8 +197,8 @@ class ScreenChanges:
         return updates / elapsed, pixels / elapsed
 
 
-def x_server_pid():
-    """The Xvfb process serving DISPLAY."""
+def x_server_pids():
+    """The Xvfb process serving DISPLAY, in a list (empty when not found)."""
     number = os.environ.get("DISPLAY", "").split(":")[-1].split(".")[0]
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -210,8 +208,8 @@ def x_server_pid():
         except OSError:
             continue
         if args and os.path.basename(args[0]) == b"Xvfb" and (":" + number).encode() in args:
-            return int(entry)
-    return None
+            return [int(entry)]
+    return []
 
 
 # The window size that gives chromium's page the program's page size (899x599):
@@ -263,11 +261,11 @@ def run_once(subject, url, run_id, run_dir, reports, seconds, screen, x_server, 
             return result
         with devtools.Page(socket_url) as page:
             quality_before = page.evaluate(QUALITY)
-            cpu_before, x_before = tree_cpu_ms(process.pid), procs.cpu_ms([x_server])
+            cpu_before, x_before = tree_cpu_ms(process.pid), procs.cpu_ms(x_server)
             began = time.monotonic()
             result["screen_updates_per_s"], result["screen_mpx_per_s"] = screen.watch(seconds)
             result["screen_mpx_per_s"] /= 1e6
-            cpu_after, x_after = tree_cpu_ms(process.pid), procs.cpu_ms([x_server])
+            cpu_after, x_after = tree_cpu_ms(process.pid), procs.cpu_ms(x_server)
             elapsed = time.monotonic() - began
             quality_after = page.evaluate(QUALITY)
         spent = procs.spent(cpu_before, cpu_after)
@@ -277,7 +275,7 @@ def run_once(subject, url, run_id, run_dir, reports, seconds, screen, x_server, 
             groups[kind_group(name)] = groups.get(kind_group(name), 0.0) + ms
         to_pct = 100.0 / (elapsed * 1000.0)
         result["cpu_pct"] = sum(spent.values()) * to_pct
-        for group, _ in KINDS:
+        for group in GROUPS:
             result["cpu_pct_" + group] = groups.get(group, 0.0) * to_pct
         result["cpu_pct_by_kind"] = {k: round(v * to_pct, 2) for k, v in by_kind.items()}
         busiest = sorted(spent.items(), key=lambda item: -item[1])[:8]
@@ -376,7 +374,7 @@ def main():
     clips = args.clips.split(",")
     program_env = dict(setting.split("=", 1) for setting in args.env)
     screen = ScreenChanges()
-    x_server = x_server_pid()
+    x_server = x_server_pids()
 
     before = uptime()
     print("before: %s (%d cores)" % (before, os.cpu_count()))
