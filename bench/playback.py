@@ -94,8 +94,8 @@ def kind_group(name):
 
 
 def make_clips(folder):
-    """The clips, made once per output folder: a moving test pattern with a
-    clock, which changes every pixel block on every frame."""
+    """The clips, made once per output folder (delete them to make them anew):
+    ffmpeg's moving test pattern, and the page that plays them."""
     folder.mkdir(parents=True, exist_ok=True)
     for name, (file_name, encoder) in CLIPS.items():
         target = folder / file_name
