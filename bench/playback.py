@@ -198,18 +198,13 @@ class ScreenChanges:
 
 
 def x_server_pids():
-    """The Xvfb process serving DISPLAY, in a list (empty when not found)."""
+    """The X server serving DISPLAY, in a list (empty when not found): its
+    lock file holds its process id."""
     number = os.environ.get("DISPLAY", "").split(":")[-1].split(".")[0]
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            args = Path("/proc/%s/cmdline" % entry).read_bytes().split(b"\0")
-        except OSError:
-            continue
-        if args and os.path.basename(args[0]) == b"Xvfb" and (":" + number).encode() in args:
-            return [int(entry)]
-    return []
+    try:
+        return [int(Path("/tmp/.X%s-lock" % number).read_text().strip())]
+    except (OSError, ValueError):
+        return []
 
 
 # The window size that gives chromium's page the program's page size (899x599):
