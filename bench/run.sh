@@ -34,10 +34,9 @@ for program in "$exe" "$bare"; do
 done
 
 mkdir -p "$here/out"
-# The server takes the first free display itself and writes its number once it
-# accepts clients: a display chosen here could be taken by another run meanwhile.
-rm -f "$here/out/xvfb.display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$here/out/xvfb.display" >"$here/out/xvfb.log" 2>&1 &
+for n in $(seq 150 250); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
+export DISPLAY=":$n"
+Xvfb "$DISPLAY" -screen 0 1600x1200x24 -nolisten tcp >"$here/out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 wm_pid=
 cleanup() {
@@ -46,9 +45,8 @@ cleanup() {
     wait 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$here/out/xvfb.display" ] && break; sleep 0.1; done
-[ -s "$here/out/xvfb.display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$here/out/xvfb.display")"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY" >&2; exit 1; }
 
 openbox --sm-disable >"$here/out/openbox.log" 2>&1 &
 wm_pid=$!
