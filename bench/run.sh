@@ -5,6 +5,8 @@
 #   bench/run.sh [--runs N] [--warmup N] [--idle S] [--pages tiny,heavy]
 # Or measures the program alone under a flood of pop-ups (flood.py):
 #   bench/run.sh --flood [--counts 10,100,1000] [--runs N]
+# Or video playback in the program and chromium (playback.py):
+#   bench/run.sh --playback [--clips h264,vp9] [--runs N] [--seconds S]
 # Both programs are built by scripts/setup.sh into build/, unless VOVOVUVUDI
 # (and BARE_DIALOG) name executables to measure instead. Results go to bench/out/.
 set -euo pipefail
@@ -13,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 
 # openbox answers no close request itself; it is here so that both subjects'
 # windows are managed (framed, placed, listed) the same way.
-PACKAGES=(chromium xvfb xauth x11-utils openbox libgl1-mesa-dri python3 python3-xlib)
+PACKAGES=(chromium xvfb xauth x11-utils openbox libgl1-mesa-dri python3 python3-xlib ffmpeg)
 "$root/scripts/ensure-packages.sh" "${PACKAGES[@]}"
 
 if [ -n "${VOVOVUVUDI:-}" ]; then
@@ -59,6 +61,9 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
 if [ "${1:-}" = "--flood" ]; then
     shift
     /usr/bin/python3 "$here/flood.py" --program "$exe" "$@"
+elif [ "${1:-}" = "--playback" ]; then
+    shift
+    /usr/bin/python3 "$here/playback.py" --program "$exe" "$@"
 else
     /usr/bin/python3 "$here/bench.py" --program "$exe" --bare "$bare" "$@"
 fi
