@@ -15,14 +15,23 @@ PageFocus::PageFocus(QQuickView *view, QWidget *host) : QObject(view), view_(vie
     // The widgets of the program's window, and the engine's windows over it, which come and go.
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &PageFocus::onFocusWindowChanged);
+    // The view's children, the page's dialogs among them, go after the view
+    // itself is gone: their events are none of this object's business then.
+    connect(view, &QObject::destroyed, this, [this] {
+        qApp->removeEventFilter(this);
+        disconnect(qApp, nullptr, this, nullptr);
+    });
 }
 
 bool PageFocus::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!host_ || !watched->isWidgetType())
+    // Every object's events pass here, also those of objects half destroyed:
+    // nothing of the object is touched before the event is one of interest.
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::FocusIn && type != QEvent::Hide) || !host_ || !watched->isWidgetType())
         return QObject::eventFilter(watched, event);
     auto *widget = static_cast<QWidget *>(watched);
-    if (event->type() == QEvent::FocusIn && widget->window() == host_->window()) {
+    if (type == QEvent::FocusIn && widget->window() == host_->window()) {
         // Only the user moves the keyboard between the page and the window's
         // widgets; the window hands its focus widget the keyboard by itself.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -34,7 +43,7 @@ bool PageFocus::eventFilter(QObject *watched, QEvent *event)
         } else if (byTheUser) {
             pageHasKeyboard_ = false;
         }
-    } else if (event->type() == QEvent::Hide && widget->isWindow() && isPlacedOver(widget) && widget->parentWidget()
+    } else if (type == QEvent::Hide && widget->isWindow() && isPlacedOver(widget) && widget->parentWidget()
                && widget->parentWidget()->window() == host_->window()) {
         giveBack();
     }
