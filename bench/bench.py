@@ -137,6 +137,14 @@ def kill_session(session):
             pass
 
 
+def end_run(process):
+    """Kills what is left of a run and waits for its first process."""
+    kill_session(process.pid)
+    if process.poll() is None:
+        process.kill()
+    process.wait()
+
+
 def idle_cpu(root, loaded_at, seconds):
     """CPU the tree spends in the first second after the load report (the paint
     that follows `load`, the report request), and then over `seconds` more."""
@@ -232,10 +240,7 @@ def run_once(subject, page_url, run_id, run_dir, screen, reports, idle_seconds):
         result.update(close(process, window, screen))
         return result
     finally:
-        kill_session(process.pid)
-        if process.poll() is None:
-            process.kill()
-        process.wait()
+        end_run(process)
 
 
 METRICS = [

@@ -12,7 +12,6 @@ import json
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import threading
 import time
@@ -20,7 +19,7 @@ import urllib.request
 from pathlib import Path
 
 import procs
-from common import serve_in_background, summary
+from common import free_port, serve_in_background, summary
 
 SETTLE_LIMIT = 60.0  # s from the flood's start until the last target's title shows
 IDLE_SECONDS = 5
@@ -70,12 +69,6 @@ class Site:
                 pass
 
         return serve_in_background(Handler)
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def titles(port):

@@ -14,7 +14,6 @@ import json
 import os
 import select
 import shutil
-import socket
 import statistics
 import subprocess
 import threading
@@ -27,8 +26,8 @@ from Xlib.ext import damage
 
 import devtools
 import procs
-from bench import Chromium, Program, kill_session, uptime
-from common import serve_in_background, summary
+from bench import Chromium, Program, end_run, uptime
+from common import free_port, serve_in_background, summary
 
 START_LIMIT = 30.0  # s until playback has started
 SETTLE_SECONDS = 2.0  # from the start of playback until the measurement starts
@@ -144,12 +143,6 @@ def start_server(site, reports):
             pass
 
     return serve_in_background(Handler)
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 class ScreenChanges:
@@ -287,10 +280,7 @@ def run_once(subject, url, run_id, run_dir, reports, seconds, screen, x_server, 
         result["error"] = str(failure)
         return result
     finally:
-        kill_session(process.pid)
-        if process.poll() is None:
-            process.kill()
-        process.wait()
+        end_run(process)
 
 
 METRICS = [
