@@ -22,10 +22,10 @@
 #include <functional>
 #include <vector>
 
+#include "api/string_conversion.h"
 #include "cef_app.h"
 #include "cef_command_line.h"
 #include "cef_views.h"
-#include "cefstrings.h"
 #include "nativewindow.h"
 #include "probe.h"
 #include "simple_app.h"
@@ -105,7 +105,7 @@ CefRefPtr<CefBrowser> startBrowser()
 void reportViewsWindow(const QString &prefix, CefRefPtr<CefBrowserView> view)
 {
     CefRefPtr<CefWindow> window = view->GetWindow();
-    report(prefix + "window_title", toQString(window->GetTitle()));
+    report(prefix + "window_title", engine::toQString(window->GetTitle()));
     report(prefix + "window_visible", window->IsVisible());
     report(prefix + "window_size", sizeText(window->GetSize()));
     report(prefix + "children", QString::number(window->GetChildViewCount()));
@@ -130,7 +130,7 @@ bool reportViewsFlag(const CefString &address)
     window->Show();
     if (!waitFor(QStringLiteral("views flag page"), [&view] { return loaded(view->GetBrowser()); }))
         return false;
-    report(QStringLiteral("views_flag"), toQString(window->GetTitle()) == pageTitle(view->GetBrowser()));
+    report(QStringLiteral("views_flag"), engine::toQString(window->GetTitle()) == pageTitle(view->GetBrowser()));
     return true;
 }
 
@@ -139,7 +139,7 @@ bool runStart()
     CefRefPtr<CefBrowser> browser = startBrowser();
     if (!browser)
         return false;
-    report(QStringLiteral("address"), toQString(browser->GetMainFrame()->GetURL()));
+    report(QStringLiteral("address"), engine::toQString(browser->GetMainFrame()->GetURL()));
     report(QStringLiteral("page_title"), pageTitle(browser));
     if (CefRefPtr<CefBrowserView> view = CefBrowserView::GetForBrowser(browser)) {
         report(QStringLiteral("window"), QStringLiteral("views"));
@@ -258,7 +258,7 @@ bool runPopups()
     for (const CefRefPtr<CefBrowser> &popup : client->browsers) {
         if (popup->IsSame(openerView->GetBrowser()))
             continue;
-        const QString prefix = QUrl(toQString(popup->GetMainFrame()->GetURL())).path().mid(1) + '.';
+        const QString prefix = QUrl(engine::toQString(popup->GetMainFrame()->GetURL())).path().mid(1) + '.';
         CefRefPtr<CefBrowserView> popupView = CefBrowserView::GetForBrowser(popup);
         report(prefix + "in_views_window", popupView && popupView->GetWindow());
         if (!popupView || !popupView->GetWindow())

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "addresslimit.h"
+#include "api/string_conversion.h"
 #include "cef_parser.h"
-#include "cefstrings.h"
 #include "logcapture.h"
 #include "simple_handler.h"
 #include "spin.h"
@@ -43,7 +43,7 @@ class FakeFrame : public CefFrame {
 public:
     explicit FakeFrame(bool main) : main_(main) {}
 
-    void LoadURL(const CefString &url) override { loads << toQString(url); }
+    void LoadURL(const CefString &url) override { loads << engine::toQString(url); }
     CefString GetURL() override { return {}; }
     bool IsMain() override { return main_; }
     CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
@@ -210,8 +210,8 @@ void TestSimpleHandler::popupDispositions()
     bool noJavascriptAccess = true;
 
     const bool cancelled =
-        handler_->OnBeforePopup(opener, subFrame, toCefString(target), "name", disposition, true, CefPopupFeatures(),
-                                windowInfo, client, settings, extraInfo, &noJavascriptAccess);
+        handler_->OnBeforePopup(opener, subFrame, engine::toCefString(target), "name", disposition, true,
+                                CefPopupFeatures(), windowInfo, client, settings, extraInfo, &noJavascriptAccess);
 
     QCOMPARE(cancelled, redirected);
     QCOMPARE(opener->mainFrame->loads, redirected ? QStringList{target} : QStringList());
@@ -260,8 +260,9 @@ void TestSimpleHandler::popupTargetsThatWouldBlankThePage()
     CefRefPtr<CefDictionaryValue> extraInfo;
     bool noJavascriptAccess = false;
 
-    QVERIFY(handler_->OnBeforePopup(opener, opener->mainFrame, toCefString(target), "", WOD_NEW_FOREGROUND_TAB, true,
-                                    CefPopupFeatures(), windowInfo, client, settings, extraInfo, &noJavascriptAccess));
+    QVERIFY(handler_->OnBeforePopup(opener, opener->mainFrame, engine::toCefString(target), "", WOD_NEW_FOREGROUND_TAB,
+                                    true, CefPopupFeatures(), windowInfo, client, settings, extraInfo,
+                                    &noJavascriptAccess));
     QCOMPARE(opener->mainFrame->loads, loaded ? QStringList{target} : QStringList());
 }
 
@@ -305,8 +306,8 @@ void TestSimpleHandler::errorPage()
     // The page goes to the frame that failed, whichever it is.
     const CefRefPtr<FakeFrame> failedFrame = new FakeFrame(false);
 
-    handler_->OnLoadError(browser, failedFrame, static_cast<CefLoadHandler::ErrorCode>(code), toCefString(text),
-                          toCefString(url));
+    handler_->OnLoadError(browser, failedFrame, static_cast<CefLoadHandler::ErrorCode>(code), engine::toCefString(text),
+                          engine::toCefString(url));
 
     QCOMPARE(browser->mainFrame->loads, QStringList());
     if (page.isEmpty()) {
@@ -317,7 +318,8 @@ void TestSimpleHandler::errorPage()
     const QString address = failedFrame->loads.first();
     QCOMPARE(decodeDataPage(address), page);
     const QByteArray utf8 = page.toUtf8();
-    QCOMPARE(address, kDataPrefix + toQString(CefURIEncode(CefBase64Encode(utf8.constData(), utf8.size()), false)));
+    QCOMPARE(address,
+             kDataPrefix + engine::toQString(CefURIEncode(CefBase64Encode(utf8.constData(), utf8.size()), false)));
 }
 
 void TestSimpleHandler::errorPageForHugeAddress_data()
@@ -337,7 +339,7 @@ void TestSimpleHandler::errorPageForHugeAddress()
     const QString tail = QString::fromUtf8("… with error ERR_INVALID_URL (-300).</h2></body></html>");
     const CefRefPtr<FakeBrowser> browser = new FakeBrowser(1);
 
-    handler_->OnLoadError(browser, browser->mainFrame, ERR_INVALID_URL, "ERR_INVALID_URL", toCefString(url));
+    handler_->OnLoadError(browser, browser->mainFrame, ERR_INVALID_URL, "ERR_INVALID_URL", engine::toCefString(url));
 
     QCOMPARE(browser->mainFrame->loads.size(), 1);
     const QString address = browser->mainFrame->loads.first();

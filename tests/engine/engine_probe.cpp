@@ -32,8 +32,8 @@ public:
     void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString &title) override
     {
         RecordingClient::OnTitleChange(browser, title);
-        report("title", toQString(title));
-        onTitle(toQString(title));
+        report("title", engine::toQString(title));
+        onTitle(engine::toQString(title));
     }
     void OnBeforeClose(CefRefPtr<CefBrowser> browser) override
     {
@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     client->onTitle = [&](const QString &title) {
         if (title != qEnvironmentVariable("PROBE_TITLE"))
             return;
-        report("url", toQString(client->created.first()->GetMainFrame()->GetURL()));
+        report("url", engine::toQString(client->created.first()->GetMainFrame()->GetURL()));
         if (qEnvironmentVariableIntValue("PROBE_CLICK") && !clicked) {
             clicked = true;
             const QString window = QString::number(client->created.first()->GetHost()->GetWindowHandle());

@@ -11,8 +11,8 @@
 #include <QWindow>
 #include <QtTest>
 
-#include "browser_impl.h"
 #include "cef_browser.h"
+#include "page/browser_impl.h"
 #include "spin.h"
 
 // A shown window of that size for browsers to live in, as a program's window;

@@ -5,10 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "api/string_conversion.h"
 #include "cef_browser.h"
 #include "cef_client.h"
 #include "cef_task.h"
-#include "cefstrings.h"
 #include "spin.h"
 
 // A client that writes down what the engine tells it; pop-ups are cancelled
@@ -47,13 +47,13 @@ public:
                        CefRefPtr<CefDictionaryValue> &, bool *) override
     {
         noteThread();
-        popups << Popup{browser, toQString(target_url), target_disposition, user_gesture};
+        popups << Popup{browser, engine::toQString(target_url), target_disposition, user_gesture};
         return !allowPopups;
     }
     void OnTitleChange(CefRefPtr<CefBrowser>, const CefString &title) override
     {
         noteThread();
-        titles << toQString(title);
+        titles << engine::toQString(title);
     }
     void OnAfterCreated(CefRefPtr<CefBrowser> browser) override
     {
@@ -77,7 +77,7 @@ public:
                      const CefString &failedUrl) override
     {
         noteThread();
-        errors << LoadError{errorCode, toQString(errorText), toQString(failedUrl)};
+        errors << LoadError{errorCode, engine::toQString(errorText), engine::toQString(failedUrl)};
     }
 
     // Opens a browser with this client as a child of the window, at rect; null

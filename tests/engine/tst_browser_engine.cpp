@@ -6,10 +6,10 @@
 #include <QtTest>
 #include <csignal>
 
-#include "browser_impl.h"
 #include "cef_app.h"
 #include "cef_browser.h"
 #include "nativewindow.h"
+#include "page/browser_impl.h"
 #include "pageactions.h"
 #include "platform.h"
 #include "processes.h"
@@ -161,7 +161,7 @@ void BrowserEngineTest::childBrowserShowsPageInsideParent()
     QCOMPARE(window->parent()->winId(), host_->winId());
     QCOMPARE(window->geometry(), QRect(0, 0, 399, 299));
     QVERIFY(window->isVisible());
-    QCOMPARE(toQString(browser->GetMainFrame()->GetURL()), server_.url("/hello").toString());
+    QCOMPARE(engine::toQString(browser->GetMainFrame()->GetURL()), server_.url("/hello").toString());
 
     QVERIFY(MoveWindow(handle, 0, 0, 500, 350, true));
     QCOMPARE(window->geometry(), QRect(0, 0, 500, 350));
@@ -406,9 +406,9 @@ void BrowserEngineTest::emptyAddressLoadsNothing()
     CefRefPtr<CefBrowser> browser = open(QString());
     QVERIFY(browser);
     QVERIFY(browser->GetHost()->GetWindowHandle());
-    QCOMPARE(toQString(browser->GetMainFrame()->GetURL()), QString());
+    QCOMPARE(engine::toQString(browser->GetMainFrame()->GetURL()), QString());
     browser->GetMainFrame()->LoadURL(CefString());
-    QCOMPARE(toQString(browser->GetMainFrame()->GetURL()), QString());
+    QCOMPARE(engine::toQString(browser->GetMainFrame()->GetURL()), QString());
 }
 
 void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy_data()

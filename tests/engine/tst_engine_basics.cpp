@@ -4,19 +4,19 @@
 #include <thread>
 #include <unistd.h>
 
+#include "api/logging_settings.h"
+#include "api/string_conversion.h"
 #include "cef_base.h"
 #include "cef_command_line.h"
 #include "cef_logging.h"
 #include "cef_parser.h"
 #include "cef_string.h"
 #include "cef_task.h"
-#include "cefstrings.h"
-#include "file_dialogs.h"
+#include "host/file_dialogs.h"
 #include "logcapture.h"
-#include "logging_settings.h"
-#include "platform_choice.h"
+#include "runtime/platform_choice.h"
+#include "runtime/user_environment.h"
 #include "spin.h"
-#include "user_environment.h"
 
 namespace {
 
@@ -170,11 +170,11 @@ void EngineBasicsTest::stringRoundTrip()
     QFETCH(QString, utf16);
 
     const CefString text(utf8.toStdString());
-    QCOMPARE(toQString(text), utf16);
+    QCOMPARE(engine::toQString(text), utf16);
     QCOMPARE(text.length(), std::size_t(utf16.size()));
     QCOMPARE(text.empty(), utf8.isEmpty());
     QCOMPARE(QByteArray::fromStdString(text.ToString()), utf8);
-    QCOMPARE(QByteArray::fromStdString(toCefString(utf16).ToString()), utf8);
+    QCOMPARE(QByteArray::fromStdString(engine::toCefString(utf16).ToString()), utf8);
 }
 
 void EngineBasicsTest::invalidUtf8BecomesReplacementCharacter_data()
@@ -193,7 +193,7 @@ void EngineBasicsTest::invalidUtf8BecomesReplacementCharacter()
     QFETCH(QByteArray, utf8);
     QFETCH(QString, validPart);
 
-    const QString text = toQString(CefString(utf8.toStdString()));
+    const QString text = engine::toQString(CefString(utf8.toStdString()));
     QVERIFY(text.contains(QChar::ReplacementCharacter));
     QCOMPARE(QString(text).remove(QChar::ReplacementCharacter), validPart);
     // Converting back gives well-formed UTF-8 with the replacements encoded.
@@ -232,7 +232,7 @@ void EngineBasicsTest::base64Encode()
     QFETCH(QByteArray, data);
     QFETCH(QString, encoded);
 
-    QCOMPARE(toQString(CefBase64Encode(data.constData(), std::size_t(data.size()))), encoded);
+    QCOMPARE(engine::toQString(CefBase64Encode(data.constData(), std::size_t(data.size()))), encoded);
 }
 
 void EngineBasicsTest::uriEncode_data()
@@ -271,7 +271,7 @@ void EngineBasicsTest::uriEncode()
     QFETCH(bool, usePlus);
     QFETCH(QString, encoded);
 
-    QCOMPARE(toQString(CefURIEncode(toCefString(text), usePlus)), encoded);
+    QCOMPARE(engine::toQString(CefURIEncode(engine::toCefString(text), usePlus)), encoded);
 }
 
 // ---- Counting
@@ -404,18 +404,18 @@ void EngineBasicsTest::commandLine()
         utf8Argv.push_back(argument.toStdString());
     const CefRefPtr<CefCommandLine> commandLine = CefCommandLine::CreateCommandLine(utf8Argv);
 
-    QCOMPARE(toQString(commandLine->GetProgram()), program);
+    QCOMPARE(engine::toQString(commandLine->GetProgram()), program);
     for (auto it = switches.cbegin(); it != switches.cend(); ++it) {
-        QVERIFY2(commandLine->HasSwitch(toCefString(it.key())), qPrintable(it.key()));
-        QCOMPARE(toQString(commandLine->GetSwitchValue(toCefString(it.key()))), it.value());
+        QVERIFY2(commandLine->HasSwitch(engine::toCefString(it.key())), qPrintable(it.key()));
+        QCOMPARE(engine::toQString(commandLine->GetSwitchValue(engine::toCefString(it.key()))), it.value());
     }
     for (const QString &name : absentSwitches) {
-        QVERIFY2(!commandLine->HasSwitch(toCefString(name)), qPrintable(name));
-        QVERIFY(commandLine->GetSwitchValue(toCefString(name)).empty());
+        QVERIFY2(!commandLine->HasSwitch(engine::toCefString(name)), qPrintable(name));
+        QVERIFY(commandLine->GetSwitchValue(engine::toCefString(name)).empty());
     }
     QStringList actualArguments;
     for (const CefString &argument : commandLine->GetArguments())
-        actualArguments << toQString(argument);
+        actualArguments << engine::toQString(argument);
     QCOMPARE(actualArguments, arguments);
     QCOMPARE(commandLine->HasArguments(), !arguments.isEmpty());
 }
@@ -424,7 +424,7 @@ void EngineBasicsTest::globalCommandLineComesFromApplicationArguments()
 {
     const CefRefPtr<CefCommandLine> global = CefCommandLine::GetGlobalCommandLine();
     QVERIFY(global);
-    QCOMPARE(toQString(global->GetProgram()), QCoreApplication::arguments().constFirst());
+    QCOMPARE(engine::toQString(global->GetProgram()), QCoreApplication::arguments().constFirst());
     QVERIFY(CefCommandLine::GetGlobalCommandLine() == global);
 }
 

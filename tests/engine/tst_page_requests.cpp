@@ -23,8 +23,8 @@
 #include <QWindow>
 #include <QtTest>
 
-#include "browser_impl.h"
 #include "cef_app.h"
+#include "page/browser_impl.h"
 #include "pageactions.h"
 #include "platform.h"
 #include "recordingclient.h"
