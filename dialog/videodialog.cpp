@@ -2,15 +2,14 @@
 
 #include "cef_app.h"
 #include "contactpanel.h"
+#include "dialogform.h"
 #include "popuppreference.h"
 #include "simple_handler.h"
+#include "storedchoice.h"
 #include "ui_videodialog.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QLabel>
 #include <QMessageBox>
 #include <QtGlobal>
 
@@ -28,20 +27,11 @@ VideoDialog::VideoDialog(QWidget *parent, QString url, const PopupPreference &pr
     , ui(new Ui_VideoDialog)
     , m_hwnd(0)
     , m_rect{}
-    , m_preference(preference)
 {
-    ui->setupUi(this);
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
-    setWindowTitle(QStringLiteral("VovovUvudi"));
-    setWindowIcon(QIcon(QStringLiteral(":/src/ico64.png")));
+    DialogForm::build(this, ui);
     setupContactPanel();
     createBrowser();
-
-    const PopupPreference::Stored stored = m_preference.read();
-    ui->checkBox->setChecked(stored.value);
-    // A stored true goes back once per start, into the file it came from.
-    m_preference.rewrite(stored);
-    connect(ui->checkBox, &QCheckBox::stateChanged, this, [this](int state) { storeChoice(state); });
+    new StoredChoice(ui->checkBox, ui->verticalLayout_2, preference, this);
 }
 
 VideoDialog::~VideoDialog()
@@ -98,29 +88,4 @@ void VideoDialog::on_pbnCopyLink_clicked()
 {
     QGuiApplication::clipboard()->setText(m_url, QClipboard::Clipboard);
     QMessageBox::information(this, tr("提示"), tr("复制成功"), QMessageBox::Ok, QMessageBox::NoButton);
-}
-
-void VideoDialog::storeChoice(int state)
-{
-    QString why;
-    if (m_preference.write(state, &why)) {
-        if (m_unsavedNotice)
-            m_unsavedNotice->hide();
-        return;
-    }
-    // Said once while it lasts; the box keeps what the user set.
-    if (m_unsavedNotice && !m_unsavedNotice->isHidden())
-        return;
-    qWarning("%s: the state of \"%s\" could not be saved: %s", qUtf8Printable(QCoreApplication::applicationName()),
-             qUtf8Printable(ui->checkBox->text()), qUtf8Printable(why));
-    if (!m_unsavedNotice) {
-        m_unsavedNotice = new QLabel(tr("未能保存此选择，下次启动时不会记住。"), this);
-        m_unsavedNotice->setObjectName(QStringLiteral("lblUnsaved"));
-        m_unsavedNotice->setWordWrap(true);
-        m_unsavedNotice->setStyleSheet(QStringLiteral("color: red;"));
-        // As wide as the column of the button and the box, no wider.
-        m_unsavedNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        ui->verticalLayout_2->addWidget(m_unsavedNotice);
-    }
-    m_unsavedNotice->show();
 }

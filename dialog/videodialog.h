@@ -8,7 +8,6 @@
 #include "platform.h"
 #include "popuppreference.h"
 
-class QLabel;
 class QResizeEvent;
 class SimpleHandler;
 class Ui_VideoDialog;
@@ -37,9 +36,6 @@ private:
     // Starts the browser engine and asks it for a browser inside listView.
     void createBrowser();
     bool initCef();
-    // Stores the box's new state; when it cannot be kept, says so once, on
-    // stderr and under the box, until a later change is kept again.
-    void storeChoice(int state);
 
     QString m_url;
     Ui_VideoDialog *ui;
@@ -47,8 +43,6 @@ private:
     RECT m_rect;
     CefWindowInfo m_windowInfo;
     CefRefPtr<SimpleHandler> m_handler;
-    PopupPreference m_preference;
-    QLabel *m_unsavedNotice = nullptr;
 };
 
 #endif  // VIDEODIALOG_H

@@ -306,14 +306,14 @@ void RobustnessTest::popupFloodSettlesOnLastTarget()
                               .toUtf8());
     ProgramRun run;
     QVERIFY(startOn(run, path));
-    // Each pop-up's target loads in the one browser; the last one stays. The
-    // bounds are generous: it takes a fraction of a second, where it used to
-    // take a second per hundred, and a thousand never settled.
+    // Each pop-up's target loads in the one browser; the last one stays. It
+    // takes a fraction of a second; the bound is for a loaded machine, and a
+    // flood that makes a page per request never settles within it.
     const QString last = QStringLiteral("t%1").arg(count - 1);
     SPIN_COMPARE(run.pages().value(0).title, last, 20000);
     QCOMPARE(run.pageUrls(), QStringList{server_.url("/t" + QString::number(count - 1)).toString()});
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
-    // A page made and dropped for every request kept ~0.4 MB each in the renderer.
+    // A page made and dropped for every request would keep ~0.4 MB each in the renderer.
     for (const qint64 renderer : run.renderers())
         QVERIFY2(privateDirtyMiB(renderer) < 150, qPrintable(QString::number(privateDirtyMiB(renderer))));
     QCOMPARE(run.useCopyButton(1000), QString());

@@ -84,14 +84,14 @@ WebEngineView {
             requestPopup(report[1] === "dialog" ? WebEngineView.NewViewInDialog : WebEngineView.NewViewInTab,
                          report[2], false, adopting => adopting.url = report[2]);
     }
-    // What window.open() could ask for: local files and the engine's own pages
-    // stay out of reach unless the page is one of them.
+    // What window.open() could ask for (openableSchemes, set by the engine):
+    // local files and the engine's own pages stay out of reach unless the page
+    // is one of them.
     function openableByScript(address) {
         const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(address);
         if (!scheme)
             return false;
         const name = scheme[1].toLowerCase();
-        return ["http", "https", "ftp", "data", "blob", "about", "javascript"].indexOf(name) >= 0
-            || name === view.url.toString().split(":")[0].toLowerCase();
+        return openableSchemes.indexOf(name) >= 0 || name === view.url.toString().split(":")[0].toLowerCase();
     }
 }

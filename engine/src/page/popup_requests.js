@@ -1,24 +1,23 @@
 // Runs in every frame of every page before the page's own scripts.
 //
-// The engine lets a page's script open a window only while the user is
-// interacting with the page. Otherwise every window.open() made a page in the
-// page's process, even when the browser's client then cancelled it, and a loop
-// of a thousand calls kept that process busy and half a gigabyte large for
-// minutes. Such a call is answered here instead, as a blocked pop-up (null),
-// and what it asked for goes to the engine through a marked console message;
-// the engine hands it to the client as a pop-up request, as it does for a
-// window the user asked for. A link that opens a new window, clicked by a
-// script, is reported the same way. It also holds print() to a pace the
-// engine survives.
+// A script's window.open() made while the user is not interacting with the
+// page is answered here, as a blocked pop-up (null). Left to the engine, each
+// such call makes a page in the page's process even when the client then
+// cancels it, so a loop of them keeps that process busy and large. What it
+// asked for goes to the engine through a marked console message; the engine
+// hands it to the client as a pop-up request, as it does for a window the user
+// asked for. A link that opens a new window, clicked by a script, is reported
+// the same way. print() is held to a pace the engine survives.
 //
 // Any page can write a console message; the engine heeds only reports that
 // carry the mark it puts here for this run, which no page can read.
 (function () {
     'use strict';
     const marker = '@POP_UP_REPORT@';
-    // What a page may ask for; other schemes stay refused, as the engine
-    // refuses them, unless the page itself has that scheme.
-    const schemes = ['http:', 'https:', 'ftp:', 'data:', 'blob:', 'about:', 'javascript:', location.protocol];
+    // What a page may ask for (the engine's list, which the page view checks
+    // again); other schemes stay refused, as the engine refuses them, unless the
+    // page itself has that scheme.
+    const schemes = '@OPENABLE_SCHEMES@'.split(' ').map(name => name + ':').concat(location.protocol);
 
     const open = window.open;
     const report = console.debug.bind(console);

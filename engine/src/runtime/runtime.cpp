@@ -135,12 +135,20 @@ QString newPopupReportMark()
         .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(secret), sizeof secret).toHex()));
 }
 
-// The page script, carrying the mark.
+// The schemes a page's script may open a window on, besides its own: the page
+// script and the page view both check them.
+const QStringList kOpenableSchemes = {QStringLiteral("http"),      QStringLiteral("https"), QStringLiteral("ftp"),
+                                      QStringLiteral("data"),      QStringLiteral("blob"),  QStringLiteral("about"),
+                                      QStringLiteral("javascript")};
+
+// The page script, carrying the mark and the schemes.
 QString popupScript(const QString &mark)
 {
     QFile file(QStringLiteral(":/engine/popup_requests.js"));
     file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll()).replace(QLatin1String("@POP_UP_REPORT@"), mark);
+    return QString::fromUtf8(file.readAll())
+        .replace(QLatin1String("@POP_UP_REPORT@"), mark)
+        .replace(QLatin1String("@OPENABLE_SCHEMES@"), kOpenableSchemes.join(QLatin1Char(' ')));
 }
 
 }  // namespace
@@ -249,6 +257,7 @@ void Runtime::startEngine()
     const QString mark = newPopupReportMark();
     qml_->rootContext()->setContextProperty(QStringLiteral("popupReport"), mark);
     qml_->rootContext()->setContextProperty(QStringLiteral("popupScript"), popupScript(mark));
+    qml_->rootContext()->setContextProperty(QStringLiteral("openableSchemes"), kOpenableSchemes);
     UserEnvironment::restore();
     // Before any page loads: while the store opens, HOME names nothing, and a
     // page's download would be offered a folder under it.
