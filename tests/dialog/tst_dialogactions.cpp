@@ -113,7 +113,7 @@ void TestDialogActions::copyLink()
 
     VideoDialog dialog(nullptr, url);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     auto *button = dialog.findChild<QPushButton *>(QStringLiteral("pbnCopyLink"));
     QVERIFY(button);
 
@@ -140,7 +140,7 @@ void TestDialogActions::qqLinkTargets()
 {
     VideoDialog dialog(nullptr, QString());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     auto *label = dialog.findChild<QLabel *>(QStringLiteral("lblQQ"));
     QVERIFY(label);
 
@@ -187,7 +187,7 @@ void TestDialogActions::otherLabelsOpenNothing()
 
     VideoDialog dialog(nullptr, QString());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     auto *widget = dialog.findChild<QLabel *>(label);
     QVERIFY(widget);
 
@@ -222,7 +222,7 @@ void TestDialogActions::linkDoesNotWaitForDesktop()
 
     VideoDialog dialog(nullptr, QString());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     auto *label = dialog.findChild<QLabel *>(QStringLiteral("lblQQ"));
     const QPoint picture = drawnPictureRect(*label).center();
 

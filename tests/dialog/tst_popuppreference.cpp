@@ -358,7 +358,7 @@ void TestPopupPreference::storedValue()
 
     // Each change is on disk when the click returns.
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     for (int change = 1; change <= 4; ++change) {
         const FileStamp before = FileStamp::of(m_beside);
         QTest::mouseClick(box, Qt::LeftButton);
@@ -449,7 +449,7 @@ void TestPopupPreference::twoPlaces()
     }
 
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     const Place other = written == Place::BesideProgram ? Place::UserConfig : Place::BesideProgram;
     for (int change = 1; change <= 2; ++change) {
         QTest::mouseClick(box, Qt::LeftButton);
@@ -622,7 +622,7 @@ void TestPopupPreference::refusedPlaces()
 
     VideoDialog dialog(nullptr, QString(), preference());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("checkBox"));
     QCOMPARE(box->isChecked(), checked);
     // A stored true goes back only into a file that can take it.
@@ -682,7 +682,7 @@ void TestPopupPreference::toldUntilKeptAgain()
     put(Obstacle::ReadOnlyFolder, m_config, storedFalse);
     VideoDialog dialog(nullptr, QString(), preference());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("checkBox"));
 
     QTest::mouseClick(box, Qt::LeftButton);
@@ -752,7 +752,7 @@ void TestPopupPreference::placesOfTheProgram()
     {
         VideoDialog dialog(nullptr, QString());
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(spinUntilExposed(dialog.windowHandle()));
         auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("checkBox"));
         QVERIFY(!box->isChecked());
         QTest::mouseClick(box, Qt::LeftButton);

@@ -1,4 +1,5 @@
 #include "messageboxcloser.h"
+#include "spin.h"
 #include "translation.h"
 #include "videodialog.h"
 
@@ -21,7 +22,7 @@ QStringList textsOf(VideoDialog &dialog)
 {
     // Shown, as the program shows it before anyone can press the button.
     dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog))
+    if (!spinUntilExposed(dialog.windowHandle()))
         return {QStringLiteral("the dialog did not show")};
     QStringList texts{dialog.windowTitle()};
     for (const char *name : {"pbnCopyLink", "checkBox"})

@@ -191,7 +191,7 @@ void TestVideoDialog::window()
     QCOMPARE(dialog.windowIcon().pixmap(icon.size()).toImage(), QPixmap::fromImage(icon).toImage());
 
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     QCOMPARE(dialog.windowHandle()->title(), QStringLiteral("VovovUvudi"));
 }
 
@@ -260,7 +260,7 @@ void TestVideoDialog::picturesAndLinks()
 
     VideoDialog dialog(nullptr, QString());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     auto *label = dialog.findChild<QLabel *>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(label);
 
@@ -284,7 +284,7 @@ void TestVideoDialog::cannotShrinkBelowLayoutMinimum()
 {
     VideoDialog dialog(nullptr, QString());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     auto *contactRow = dialog.findChild<QLayout *>(QStringLiteral("horizontalLayout"));
     auto *listView = dialog.findChild<QListView *>(QStringLiteral("listView"));
 
@@ -304,7 +304,7 @@ void TestVideoDialog::growingEnlargesOnlyBrowserArea()
 {
     VideoDialog dialog(nullptr, QString());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(spinUntilExposed(dialog.windowHandle()));
     auto *listView = dialog.findChild<QListView *>(QStringLiteral("listView"));
     const QStringList contactNames = {"lblLineQR", "lblQQ", "lblTel", "lblWeChat", "pbnCopyLink", "checkBox"};
     QMap<QString, int> heights;

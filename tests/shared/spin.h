@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 // Runs the event loop until the condition holds, at most timeoutMs; true when
@@ -31,3 +32,9 @@ inline bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 10
         spinUntil([&] { return (actual) == (expected); }, timeoutMs); \
         QCOMPARE(actual, expected);                                   \
     } while (false)
+
+// Until the window is exposed: QTest::qWaitForWindowExposed, waiting as spinUntil does.
+inline bool spinUntilExposed(const QWindow *window, int timeoutMs = 5000)
+{
+    return window && spinUntil([window] { return window->isExposed(); }, timeoutMs);
+}
