@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickView>
@@ -24,6 +23,7 @@
 #include <QtTest>
 
 #include "cef_app.h"
+#include "findnamed.h"
 #include "page/browser_impl.h"
 #include "pageactions.h"
 #include "platform.h"
@@ -48,44 +48,24 @@ T *shown(const std::function<bool(T *)> &matches = nullptr)
     return nullptr;
 }
 
-template <class T>
-T *waitForShown(const std::function<bool(T *)> &matches = nullptr)
-{
-    T *found = nullptr;
-    spinUntil([&] { return (found = shown<T>(matches)) != nullptr; });
-    return found;
-}
-
-// The engine's question dialogs: plain dialogs, not the toolkit's choosers.
-bool isQuestion(QDialog *dialog)
-{
-    return !qobject_cast<QFileDialog *>(dialog) && !qobject_cast<QColorDialog *>(dialog)
-           && !dialog->findChild<QProgressBar *>();
-}
-
-QDialog *waitForQuestion()
-{
-    return waitForShown<QDialog>(isQuestion);
-}
-
-bool isSaveDialog(QFileDialog *dialog)
-{
-    return dialog->acceptMode() == QFileDialog::AcceptSave;
-}
-
-QDialog *downloadWindow()
-{
-    return shown<QDialog>([](QDialog *dialog) { return dialog->findChild<QProgressBar *>() != nullptr; });
-}
-
 QStringList buttonTexts(const QDialog *dialog)
 {
     QStringList texts;
-    for (const QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons())
-        texts << button->text().remove(QLatin1Char('&'));
+    if (auto *box = findNamed<QDialogButtonBox>(dialog, "answerButtons")) {
+        for (const QAbstractButton *button : box->buttons())
+            texts << button->text().remove(QLatin1Char('&'));
+    }
     return texts;
 }
 
+// A question's text, from the page or about it; null when there is none.
+QString messageOf(const QDialog *dialog)
+{
+    const auto *label = findNamed<QLabel>(dialog, "messageLabel");
+    return label ? label->text() : QString();
+}
+
+// Every text the widget shows in a label, one a line.
 QString labelTexts(const QWidget *widget)
 {
     QStringList texts;
@@ -299,17 +279,19 @@ void PageRequestsTest::scriptDialogs()
                               .arg(call)
                               .toUtf8());
     QVERIFY(open(path));
-    QDialog *dialog = waitForQuestion();
+    QDialog *dialog = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(dialog);
     QCOMPARE(dialog->parentWidget(), host_);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port()));
     // The page's text as it is, never read as markup.
-    QVERIFY2(labelTexts(dialog).contains("Line <b>one</b>\nline two"), qPrintable(labelTexts(dialog)));
+    QCOMPARE(messageOf(dialog), QStringLiteral("Line <b>one</b>\nline two"));
     QCOMPARE(buttonTexts(dialog), buttons);
     QVERIFY2(!dialog->findChild<QCheckBox *>(), "the first dialog offers no silence");
-    auto *edit = dialog->findChild<QLineEdit *>();
-    QCOMPARE(edit != nullptr, !field.isNull());
-    if (edit) {
+    if (field.isNull()) {
+        QVERIFY(!dialog->findChild<QLineEdit *>());
+    } else {
+        auto *edit = findNamed<QLineEdit>(dialog, "promptField");
+        QVERIFY(edit);
         QCOMPARE(edit->text(), field);
         if (!typed.isEmpty())
             edit->setText(typed);
@@ -327,15 +309,15 @@ void PageRequestsTest::pageShowingDialogsInALoopCanBeSilenced()
     server_.setPage("/loop", "<script>let n = 0; while (n < 50) alert('number ' + n++);"
                              "document.title = 'after:' + n + ':' + confirm('more?') + ':' + prompt('more?')</script>");
     QVERIFY(open("/loop"));
-    QDialog *first = waitForQuestion();
+    QDialog *first = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(first);
     QVERIFY(!first->findChild<QCheckBox *>());
     QTest::keyClick(first, Qt::Key_Return);
 
-    QDialog *second = waitForQuestion();
+    QDialog *second = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(second);
-    QVERIFY(labelTexts(second).contains("number 1"));
-    auto *silence = second->findChild<QCheckBox *>();
+    QCOMPARE(messageOf(second), QStringLiteral("number 1"));
+    auto *silence = findNamed<QCheckBox>(second, "silencePageBox");
     QVERIFY(silence);
     QCOMPARE(silence->text(), QStringLiteral("Don't let this page show more dialogs"));
     silence->setChecked(true);
@@ -357,7 +339,7 @@ void PageRequestsTest::pageTakesNoInputWhileItsDialogIsOpen()
     QVERIFY(browser);
     QVERIFY(waitForTitle("ready"));
     clickAt(browser, QPoint(100, 100));
-    auto *chooser = waitForShown<QFileDialog>();
+    auto *chooser = waitForNamed<QFileDialog>("fileChooser");
     QVERIFY(chooser);
     // The middle button while the chooser is open, the left one once it is answered:
     // only the left one may reach the page. All through the X server, in order.
@@ -426,7 +408,7 @@ void PageRequestsTest::contextMenu()
         QVERIFY(waitForTitle("prepared"));
     }
     clickAt(browser, at, 3);
-    auto *menu = waitForShown<QMenu>();
+    auto *menu = waitForNamed<QMenu>("contextMenu");
     QVERIFY(menu);
     QCOMPARE(menu->parentWidget(), host_);
     const QPoint clicked = engine::BrowserImpl::from(browser)->view()->mapToGlobal(at);
@@ -512,7 +494,7 @@ void PageRequestsTest::fileChooser()
     QVERIFY(browser);
     QVERIFY(waitForTitle("ready"));
     clickAt(browser, QPoint(100, 100));
-    auto *chooser = waitForShown<QFileDialog>();
+    auto *chooser = waitForNamed<QFileDialog>("fileChooser");
     QVERIFY(chooser);
     QCOMPARE(chooser->parentWidget(), host_);
     QCOMPARE(chooser->windowTitle(), title);
@@ -526,14 +508,14 @@ void PageRequestsTest::fileChooser()
         // The page got its answer: a second chooser opens, and the page has no file yet.
         QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
         clickAt(browser, QPoint(100, 100));
-        chooser = waitForShown<QFileDialog>();
+        chooser = waitForNamed<QFileDialog>("fileChooser");
         QVERIFY(chooser);
         runScript(browser, "document.title = 'count:' + document.querySelector('input').files.length");
         QVERIFY(waitForTitle("count:0"));
         typed = received = QStringLiteral("a.txt");
     }
     chooser->setDirectory(folder);
-    auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *name = findNamed<QLineEdit>(chooser, "fileNameEdit");
     QVERIFY(name);
     name->setText(typed);
     QTest::keyClick(name, Qt::Key_Return);
@@ -555,7 +537,7 @@ void PageRequestsTest::colourChooser()
     QVERIFY(browser);
     QVERIFY(waitForTitle("ready"));
     clickAt(browser, QPoint(100, 100));
-    auto *chooser = waitForShown<QColorDialog>();
+    auto *chooser = waitForNamed<QColorDialog>("colourChooser");
     QVERIFY(chooser);
     QCOMPARE(chooser->parentWidget(), host_);
     QCOMPARE(chooser->currentColor(), QColor(0x10, 0x20, 0x30));
@@ -589,23 +571,27 @@ void PageRequestsTest::signIn()
     server_.setSignIn(path, realm, "user:pass" + tag.toUtf8(), "<title>Refused</title><p>Refused");
     QVERIFY(open(path));
     for (const QString &attempt : attempts) {
-        QDialog *dialog = waitForQuestion();
+        QDialog *dialog = waitForNamed<QDialog>("signInDialog");
         QVERIFY(dialog);
         QCOMPARE(dialog->parentWidget(), host_);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Sign in"));
-        const QString text = labelTexts(dialog);
-        QCOMPARE(text.section('\n', 0, 0),
+        QCOMPARE(messageOf(dialog),
                  QStringLiteral("http://127.0.0.1:%1 requires a user name and password.").arg(server_.url("/").port()));
+        // Nowhere in the dialog.
+        const QString text = labelTexts(dialog);
         QVERIFY2(!text.contains("555") && !text.contains(tag) && text.size() < 200, qPrintable(text));
         QCOMPARE(buttonTexts(dialog), QStringList({"OK", "Cancel"}));
-        const QList<QLineEdit *> fields = dialog->findChildren<QLineEdit *>();
-        QCOMPARE(fields.size(), 2);
-        QCOMPARE(fields.at(1)->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog->findChildren<QLineEdit *>().size(), 2);
+        auto *user = findNamed<QLineEdit>(dialog, "userNameField");
+        auto *password = findNamed<QLineEdit>(dialog, "passwordField");
+        QVERIFY(user && password);
+        QCOMPARE(user->echoMode(), QLineEdit::Normal);
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
         if (attempt == QLatin1String("cancel")) {
             QTest::keyClick(dialog, Qt::Key_Escape);
         } else {
-            fields.at(0)->setText("user");
-            fields.at(1)->setText(attempt == QLatin1String("right") ? "pass" + tag : "wrong");
+            user->setText("user");
+            password->setText(attempt == QLatin1String("right") ? "pass" + tag : "wrong");
             QTest::keyClick(dialog, Qt::Key_Return);
         }
         QVERIFY(spinUntil([dialog] { return !shown<QDialog>([dialog](QDialog *d) { return d == dialog; }); }));
@@ -695,6 +681,12 @@ void PageRequestsTest::fullScreen()
     // the program's window stays where it was.
     QPointer<QQuickWindow> screenWindow = page->window();
     QVERIFY(screenWindow && screenWindow != view);
+    QCOMPARE(waitForNamed<QQuickWindow>("fullScreenWindow"), screenWindow.data());
+    // A notice over it says whose page fills the screen, and how to leave.
+    auto *notice = findNamed<QQuickItem>(screenWindow, "fullScreenNotice");
+    QVERIFY(notice);
+    QCOMPARE(notice->property("text").toString(),
+             QStringLiteral("127.0.0.1 is full screen. Press Esc to exit full screen."));
     QCOMPARE(screenWindow->parent(), nullptr);
     QCOMPARE(screenWindow->geometry(), QRect(QPoint(0, 0), screen));
     QVERIFY(screenWindow->isVisible());
@@ -718,7 +710,7 @@ void PageRequestsTest::fullScreen()
         runScript(browser, ending);
     }
     if (ending.contains("alert")) {
-        QDialog *question = waitForQuestion();
+        QDialog *question = waitForNamed<QDialog>("scriptDialog");
         QVERIFY(question);
         QTest::keyClick(question, Qt::Key_Return);
     }
@@ -820,33 +812,38 @@ void PageRequestsTest::downloads()
     QVERIFY(waitForTitle("Downloading"));
     runScript(browser, start);
 
-    auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+    auto *dialog = waitForNamed<QFileDialog>("downloadSaveDialog");
     QVERIFY(dialog);
     QCOMPARE(dialog->parentWidget(), host_);
     QCOMPARE(dialog->directory().absolutePath(), downloadFolder());
-    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *field = findNamed<QLineEdit>(dialog, "fileNameEdit");
+    QVERIFY(field);
     QCOMPARE(field->text(), name);
 
     if (end.isEmpty()) {
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
         QVERIFY(spinUntil([this] { return filesUnder(engineTemp_.path()).isEmpty(); }));
-        QVERIFY(!downloadWindow());
+        // No download window either.
+        QVERIFY(!shown<QDialog>());
         QCOMPARE(filesUnder(target.path()), QStringList());
         return;
     }
     field->setText(target.filePath(saveAs));
     QTest::keyClick(field, Qt::Key_Return);
-    QDialog *window = nullptr;
-    QVERIFY(spinUntil([&] { return (window = downloadWindow()) != nullptr; }));
+    auto *window = waitForNamed<QDialog>("downloadWindow");
+    QVERIFY(window);
     QCOMPARE(window->parentWidget(), host_);
     // Whatever the name, the window fits the screen.
     QVERIFY(spinUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
     QVERIFY2(window->screen()->availableGeometry().contains(window->frameGeometry()),
              qPrintable(QStringLiteral("%1 wide").arg(window->frameGeometry().width())));
-    auto *button = window->findChild<QPushButton *>();
+    auto *status = findNamed<QLabel>(window, "downloadStatusLabel");
+    auto *button = findNamed<QPushButton>(window, "downloadButton");
+    QVERIFY(status && button);
     if (end == QLatin1String("Saved as ")) {
-        QVERIFY(spinUntil([&] { return labelTexts(window).contains(end + target.filePath(saveAs)); }));
+        QVERIFY2(spinUntil([&] { return status->text() == end + target.filePath(saveAs); }),
+                 qPrintable(status->text()));
         QFile file(target.filePath(saveAs));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), download_);
@@ -856,11 +853,11 @@ void PageRequestsTest::downloads()
             const QLocale locale;
             const QString progress =
                 locale.formattedDataSize(1000) + " of " + locale.formattedDataSize(download_.size());
-            QVERIFY2(spinUntil([&] { return labelTexts(window).contains(progress); }), qPrintable(labelTexts(window)));
+            QVERIFY2(spinUntil([&] { return status->text() == progress; }), qPrintable(status->text()));
             QCOMPARE(button->text(), QStringLiteral("Cancel"));
             button->click();
         }
-        QVERIFY2(spinUntil([&] { return labelTexts(window).contains(end); }), qPrintable(labelTexts(window)));
+        QVERIFY2(spinUntil([&] { return status->text().startsWith(end); }), qPrintable(status->text()));
         QCOMPARE(filesUnder(target.path()), QStringList());
     }
     // Nothing fetched stays behind.
@@ -878,10 +875,11 @@ void PageRequestsTest::printsToChosenPdf()
     QVERIFY(browser);
     QVERIFY(waitForTitle("Report: May"));
     runScript(browser, "window.print()");
-    auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+    auto *dialog = waitForNamed<QFileDialog>("printSaveDialog");
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Print to PDF"));
-    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *field = findNamed<QLineEdit>(dialog, "fileNameEdit");
+    QVERIFY(field);
     QCOMPARE(field->text(), QStringLiteral("Report: May.pdf"));
     const QString pdf = scratch_.filePath("printed.pdf");
     // Until the engine says it is done, it writes for a page that must not go.
@@ -935,11 +933,13 @@ void PageRequestsTest::downloadNamesAreMadeSafe()
                   .arg(QString::fromUtf8(QJsonDocument(QJsonArray{offered}).toJson(QJsonDocument::Compact))
                            .mid(1)
                            .chopped(1)));
-    auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+    auto *dialog = waitForNamed<QFileDialog>("downloadSaveDialog");
     QVERIFY(dialog);
     // The folder is made when missing.
     QCOMPARE(dialog->directory().absolutePath(), downloadFolder());
-    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), proposed);
+    auto *field = findNamed<QLineEdit>(dialog, "fileNameEdit");
+    QVERIFY(field);
+    QCOMPARE(field->text(), proposed);
     // What the engine fetched meanwhile lies in its own folder, under the safe name too.
     for (const QString &file : filesUnder(engineTemp_.path()))
         QVERIFY2(!QFileInfo(file).fileName().startsWith('.') && !file.contains(".."), qPrintable(file));
@@ -975,9 +975,11 @@ void PageRequestsTest::downloadsThePageStartsAloneAreAskedOnce()
     runScript(browser, "burst(10, () => document.title = 'burst')");
     QVERIFY(waitForTitle("burst"));
     QVERIFY(spinUntil([&] { return requested("auto") == 10; }));
-    auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+    auto *dialog = waitForNamed<QFileDialog>("downloadSaveDialog");
     QVERIFY(dialog);
-    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("auto0.bin"));
+    auto *field = findNamed<QLineEdit>(dialog, "fileNameEdit");
+    QVERIFY(field);
+    QCOMPARE(field->text(), QStringLiteral("auto0.bin"));
     QCOMPARE(shownSaveDialogs(), 1);
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(spinUntil([] { return shownSaveDialogs() == 0; }));
@@ -996,9 +998,11 @@ void PageRequestsTest::downloadsThePageStartsAloneAreAskedOnce()
 
     // The user's click asks for one.
     clickAt(browser, QPoint(100, 100));
-    dialog = waitForShown<QFileDialog>(isSaveDialog);
+    dialog = waitForNamed<QFileDialog>("downloadSaveDialog");
     QVERIFY(dialog);
-    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("clicked.bin"));
+    field = findNamed<QLineEdit>(dialog, "fileNameEdit");
+    QVERIFY(field);
+    QCOMPARE(field->text(), QStringLiteral("clicked.bin"));
 }
 
 void PageRequestsTest::printingInALoopAsksOnceAtATime()
@@ -1022,7 +1026,7 @@ void PageRequestsTest::printingInALoopAsksOnceAtATime()
         QVERIFY(!spinUntil([] { return shownSaveDialogs() > 1; }, 500));
         QCOMPARE(qMax(mostShown, shownSaveDialogs()), round < 3 ? 1 : 0);
         if (round < 3) {
-            auto *dialog = waitForShown<QFileDialog>(isSaveDialog);
+            auto *dialog = waitForNamed<QFileDialog>("printSaveDialog");
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Print to PDF"));
             QTest::keyClick(dialog, Qt::Key_Escape);
@@ -1039,12 +1043,12 @@ void PageRequestsTest::silenceCoversPrintingAndHoldsOnTheSite()
                                   "document.title = 'load ' + sessionStorage.n</script>");
     CefRefPtr<CefBrowser> browser = open("/silencing");
     QVERIFY(browser);
-    QDialog *first = waitForQuestion();
+    QDialog *first = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(first);
     QTest::keyClick(first, Qt::Key_Return);
-    QDialog *second = waitForQuestion();
+    QDialog *second = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(second && second != first);
-    auto *silence = second->findChild<QCheckBox *>();
+    auto *silence = findNamed<QCheckBox>(second, "silencePageBox");
     QVERIFY(silence);
     silence->setChecked(true);
     QTest::keyClick(second, Qt::Key_Return);
@@ -1059,7 +1063,7 @@ void PageRequestsTest::silenceCoversPrintingAndHoldsOnTheSite()
     // Another site is asked again.
     const QUrl elsewhere = QUrl(server_.url("/silencing").toString().replace("127.0.0.1", "localhost"));
     browser->GetMainFrame()->LoadURL(elsewhere.toString().toStdString());
-    QDialog *again = waitForQuestion();
+    QDialog *again = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(again);
     QCOMPARE(again->windowTitle(), QStringLiteral("localhost:%1 says").arg(elsewhere.port()));
     QVERIFY(!again->findChild<QCheckBox *>());
@@ -1084,20 +1088,25 @@ void PageRequestsTest::dialogsFitTheScreen()
     QVERIFY(browser);
     QVERIFY(waitForTitle("Long"));
     runScript(browser, "document.title = 'answer:' + String(" + call + ").length");
-    QDialog *dialog = waitForQuestion();
+    QDialog *dialog = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(dialog);
     QVERIFY(spinUntil([dialog] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
     const QRect screen = dialog->screen()->availableGeometry();
     QVERIFY2(screen.contains(dialog->frameGeometry()),
              qPrintable(QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())));
-    for (QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons()) {
+    auto *buttons = findNamed<QDialogButtonBox>(dialog, "answerButtons");
+    QVERIFY(buttons);
+    for (QAbstractButton *button : buttons->buttons()) {
         const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
         QVERIFY2(screen.contains(place) && button->isVisible(), qPrintable(button->text()));
     }
     // Shown cut: a page's megabyte is no more than anyone reads.
     QVERIFY(labelTexts(dialog).size() <= 20001);
-    if (auto *field = dialog->findChild<QLineEdit *>())
+    if (call.startsWith(QLatin1String("prompt"))) {
+        auto *field = findNamed<QLineEdit>(dialog, "promptField");
+        QVERIFY(field);
         QCOMPARE(field->text().size(), 2000);
+    }
     QTest::keyClick(dialog, Qt::Key_Return);
     QVERIFY2(spinUntil([this] { return lastTitle().startsWith("answer:"); }), qPrintable(lastTitle()));
 }
@@ -1106,26 +1115,30 @@ void PageRequestsTest::dialogsOfEmbeddedPagesSaySo_data()
 {
     QTest::addColumn<QString>("frameHost");
     QTest::addColumn<QString>("framePath");
-    QTest::addColumn<bool>("framed");  // or the page goes there
+    QTest::addColumn<bool>("framed");     // or the page goes there
+    QTest::addColumn<QString>("dialog");  // its object name
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
     const int port = server_.url("/").port();
     const QString says = QStringLiteral("localhost:%1 says").arg(port);
     const QString requires = QStringLiteral("http://localhost:%1 requires a user name and password.").arg(port);
+    const QString script = QStringLiteral("scriptDialog");
+    const QString signIn = QStringLiteral("signInDialog");
     QTest::newRow("alert of a frame of another site")
         << "localhost"
-        << "/framed-alert" << true << "An embedded page at " + says << "framed";
+        << "/framed-alert" << true << script << "An embedded page at " + says << "framed";
     QTest::newRow("alert of a frame of the page's own site")
         << "127.0.0.1"
-        << "/framed-alert" << true << QStringLiteral("127.0.0.1:%1 says").arg(port) << "framed";
+        << "/framed-alert" << true << script << QStringLiteral("127.0.0.1:%1 says").arg(port) << "framed";
     QTest::newRow("sign-in of a frame of another site") << "localhost"
-                                                        << "/framed-secret" << true << "Sign in"
+                                                        << "/framed-secret" << true << signIn << "Sign in"
                                                         << "An embedded page at " + requires;
     QTest::newRow("alert of another site the page went to") << "localhost"
-                                                            << "/framed-alert" << false << says << "framed";
-    QTest::newRow("sign-in of another site the page goes to") << "localhost"
-                                                              << "/framed-secret" << false << "Sign in" << requires;
+                                                            << "/framed-alert" << false << script << says << "framed";
+    QTest::newRow("sign-in of another site the page goes to")
+        << "localhost"
+        << "/framed-secret" << false << signIn << "Sign in" << requires;
 }
 
 void PageRequestsTest::dialogsOfEmbeddedPagesSaySo()
@@ -1133,6 +1146,7 @@ void PageRequestsTest::dialogsOfEmbeddedPagesSaySo()
     QFETCH(QString, frameHost);
     QFETCH(QString, framePath);
     QFETCH(bool, framed);
+    QFETCH(QString, dialog);
     QFETCH(QString, title);
     QFETCH(QString, text);
 
@@ -1145,11 +1159,11 @@ void PageRequestsTest::dialogsOfEmbeddedPagesSaySo()
                                    : QStringLiteral("<script>onload = () => location.href = '%1'</script>");
     server_.setPage("/framing", "<title>Framing</title>" + framing.arg(frame.toString()).toUtf8());
     QVERIFY(open("/framing"));
-    QDialog *dialog = waitForQuestion();
-    QVERIFY(dialog);
-    QCOMPARE(dialog->windowTitle(), title);
-    QCOMPARE(labelTexts(dialog).section('\n', 0, 0), text);
-    QTest::keyClick(dialog, Qt::Key_Escape);
+    auto *question = waitForNamed<QDialog>(dialog);
+    QVERIFY(question);
+    QCOMPARE(question->windowTitle(), title);
+    QCOMPARE(messageOf(question), text);
+    QTest::keyClick(question, Qt::Key_Escape);
 }
 
 void PageRequestsTest::dialogsGoWithTheBrowser_data()
@@ -1157,16 +1171,18 @@ void PageRequestsTest::dialogsGoWithTheBrowser_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QPoint>("click");  // a null point: none
     QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("shows");  // the object name of what it shows
 
     const QString fill =
         QStringLiteral("<body style='margin:0'><input %1 style='display:block;width:100vw;height:100vh'>");
-    QTest::newRow("alert") << "<script>alert('open')</script>" << QPoint() << 1;
-    QTest::newRow("prompt") << "<script>prompt('open')</script>" << QPoint() << 1;
-    QTest::newRow("context menu") << "<p style='height:100vh'>" << QPoint(100, 100) << 3;
-    QTest::newRow("file chooser") << fill.arg("type=file") << QPoint(100, 100) << 1;
-    QTest::newRow("colour chooser") << fill.arg("type=color") << QPoint(100, 100) << 1;
-    QTest::newRow("sign-in") << "<iframe src='/signed'></iframe>" << QPoint() << 1;
-    QTest::newRow("save dialog") << "<script>location.href = '/archive.zip'</script>" << QPoint() << 1;
+    QTest::newRow("alert") << "<script>alert('open')</script>" << QPoint() << 1 << "scriptDialog";
+    QTest::newRow("prompt") << "<script>prompt('open')</script>" << QPoint() << 1 << "scriptDialog";
+    QTest::newRow("context menu") << "<p style='height:100vh'>" << QPoint(100, 100) << 3 << "contextMenu";
+    QTest::newRow("file chooser") << fill.arg("type=file") << QPoint(100, 100) << 1 << "fileChooser";
+    QTest::newRow("colour chooser") << fill.arg("type=color") << QPoint(100, 100) << 1 << "colourChooser";
+    QTest::newRow("sign-in") << "<iframe src='/signed'></iframe>" << QPoint() << 1 << "signInDialog";
+    QTest::newRow("save dialog") << "<script>location.href = '/archive.zip'</script>" << QPoint() << 1
+                                 << "downloadSaveDialog";
 }
 
 void PageRequestsTest::dialogsGoWithTheBrowser()
@@ -1174,6 +1190,7 @@ void PageRequestsTest::dialogsGoWithTheBrowser()
     QFETCH(QString, page);
     QFETCH(QPoint, click);
     QFETCH(int, button);
+    QFETCH(QString, shows);
 
     const QString path = QStringLiteral("/open/%1").arg(qHash(QString(QTest::currentDataTag())));
     server_.setPage(
@@ -1184,11 +1201,8 @@ void PageRequestsTest::dialogsGoWithTheBrowser()
         QVERIFY(waitForTitle("drawn"));
         clickAt(browser, click, button);
     }
-    QPointer<QWidget> ui;
-    QVERIFY(spinUntil([&] {
-        ui = shown<QWidget>([this](QWidget *widget) { return widget != host_; });
-        return !ui.isNull();
-    }));
+    QPointer<QWidget> ui = waitForNamed<QWidget>(shows);
+    QVERIFY(ui);
     browser->GetHost()->CloseBrowser(false);
     QVERIFY(spinUntil([&] { return !client_->closed.isEmpty(); }));
     QVERIFY(spinUntil([&] { return ui.isNull(); }));

@@ -4,6 +4,7 @@ import QtQuick 2.15
 // it takes none of the page's input and goes by itself.
 Rectangle {
     id: notice
+    objectName: "fullScreenNotice"
     property alias text: label.text
     property int shownMs: 4000
 

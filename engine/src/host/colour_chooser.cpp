@@ -9,6 +9,7 @@ namespace engine {
 
 ColourChooser::ColourChooser(QObject *request, QWindow *pageWindow)
 {
+    setObjectName(QStringLiteral("colourChooser"));
     keepRequest(request, this);
     placeOver(this, pageWindow);
     setWindowTitle(tr("Choose a colour"));

@@ -11,6 +11,7 @@ namespace engine {
 
 ContextMenu::ContextMenu(const QObject *request, QObject *page, QWindow *pageWindow) : page_(page)
 {
+    setObjectName(QStringLiteral("contextMenu"));
     placeOver(this, pageWindow);
     const bool onLink = !request->property("linkUrl").toUrl().isEmpty();
     const bool onImage = enumPropertyKey(request, "mediaType") == "MediaTypeImage";

@@ -57,6 +57,7 @@ Download::Download(QObject *item, const QString &folder, QObject *parent)
     QMetaObject::invokeMethod(item, "pause");
 
     saveDialog_ = newSaveDialog(pageWindow_, tr("Save file"), name_);
+    saveDialog_->setObjectName(QStringLiteral("downloadSaveDialog"));
     connect(saveDialog_, &QDialog::finished, this, [this](int result) {
         QFileDialog *dialog = saveDialog_;
         const QString target = result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();

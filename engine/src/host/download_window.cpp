@@ -15,10 +15,16 @@ DownloadWindow::DownloadWindow(const QString &name, QWindow *pageWindow)
     , progress_(new QProgressBar(this))
     , button_(new QPushButton(tr("Cancel"), this))
 {
+    setObjectName(QStringLiteral("downloadWindow"));
     setWindowTitle(tr("Download"));
     placeOver(this, pageWindow);
     auto *layout = new QVBoxLayout(this);
     auto *file = new QLabel(shownName(name), this);
+    file->setObjectName(QStringLiteral("downloadFileLabel"));
+    status_->setObjectName(QStringLiteral("downloadStatusLabel"));
+    progress_->setObjectName(QStringLiteral("downloadProgressBar"));
+    // Cancel while the download runs, Close once it has ended.
+    button_->setObjectName(QStringLiteral("downloadButton"));
     file->setTextFormat(Qt::PlainText);
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);

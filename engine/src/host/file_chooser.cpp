@@ -10,6 +10,7 @@ namespace engine {
 
 FileChooser::FileChooser(QObject *request, QWindow *pageWindow)
 {
+    setObjectName(QStringLiteral("fileChooser"));
     keepRequest(request, this);
     placeOver(this, pageWindow);
     const QByteArray mode = enumPropertyKey(request, "mode");

@@ -91,6 +91,7 @@ void FullScreen::enter()
     if (owner_)
         owner_->installEventFilter(this);
     screenWindow_ = new QQuickWindow;
+    screenWindow_->setObjectName(QStringLiteral("fullScreenWindow"));
     screenWindow_->setTitle(view_->title());
     screenWindow_->setColor(Qt::black);
     // It stands for the program's window, and never keeps the program running on its own.

@@ -239,6 +239,7 @@ void PageHost::onPrintRequested()
     if (title.trimmed().isEmpty())
         title = tr("page");
     QFileDialog *dialog = newSaveDialog(view_, tr("Print to PDF"), safeFileName(title) + QStringLiteral(".pdf"));
+    dialog->setObjectName(QStringLiteral("printSaveDialog"));
     dialog->setNameFilter(tr("PDF files (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     QPointer<QObject> page(page_);

@@ -32,6 +32,7 @@ RequestDialog::RequestDialog(QObject *request, QWindow *pageWindow, const QStrin
     setWindowTitle(title);
     placeOver(this, pageWindow);
     auto *text = new QLabel(message);
+    text->setObjectName(QStringLiteral("messageLabel"));
     // A page's text is shown as it is, never read as markup.
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
@@ -49,6 +50,7 @@ RequestDialog::RequestDialog(QObject *request, QWindow *pageWindow, const QStrin
         text->minimumSizeHint().width() > width ? scroll->horizontalScrollBar()->sizeHint().height() : 0;
     scroll->setMinimumSize(width, qMin(text->heightForWidth(width) + sideways, screen.height() / 2));
     setMaximumSize(screen.size());
+    buttons_->setObjectName(QStringLiteral("answerButtons"));
     body_->addWidget(scroll);
     body_->addLayout(fields_);
     body_->addWidget(buttons_);

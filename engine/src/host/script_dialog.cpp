@@ -37,11 +37,13 @@ ScriptDialog::ScriptDialog(QObject *request, QWindow *pageWindow, const QUrl &pa
     : RequestDialog(request, pageWindow, titleFor(request->property("securityOrigin").toUrl(), page),
                     cutText(request->property("message").toString(), kMaxMessageLength))
 {
+    setObjectName(QStringLiteral("scriptDialog"));
     const QByteArray kind = enumPropertyKey(request, "type");
     if (kind != "DialogTypeAlert")
         buttons()->addButton(QDialogButtonBox::Cancel);
     if (kind == "DialogTypePrompt") {
         text_ = new QLineEdit(request->property("defaultText").toString().left(kMaxAnswerLength), this);
+        text_->setObjectName(QStringLiteral("promptField"));
         fields()->addRow(text_);
         setTabOrder(text_, buttons());
         text_->selectAll();
@@ -49,6 +51,7 @@ ScriptDialog::ScriptDialog(QObject *request, QWindow *pageWindow, const QUrl &pa
     }
     if (offerSilence) {
         silence_ = new QCheckBox(tr("Don't let this page show more dialogs"), this);
+        silence_->setObjectName(QStringLiteral("silencePageBox"));
         body()->insertWidget(body()->indexOf(buttons()), silence_);
     }
 }

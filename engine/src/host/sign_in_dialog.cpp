@@ -34,6 +34,9 @@ SignInDialog::SignInDialog(QObject *request, QWindow *pageWindow, bool embedded)
     , user_(new QLineEdit(this))
     , password_(new QLineEdit(this))
 {
+    setObjectName(QStringLiteral("signInDialog"));
+    user_->setObjectName(QStringLiteral("userNameField"));
+    password_->setObjectName(QStringLiteral("passwordField"));
     buttons()->addButton(QDialogButtonBox::Cancel);
     password_->setEchoMode(QLineEdit::Password);
     fields()->addRow(tr("User name:"), user_);
