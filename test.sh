@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs the whole test suite headless under Xvfb.
-# PRESET=asan ./test.sh does the same in the sanitizer build.
+# PRESET=asan ./test.sh does the same in the sanitizer build, PRESET=dev in the
+# developer build (assertions on, warnings are errors).
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/setup.sh"

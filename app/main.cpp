@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.vovovuvudi"));
     // Before the dialog, which takes its texts while it is built.
     DialogTranslation::install(QLocale::system());
-    QString url = "";
+    QString url;
     // Qt's decoded argument list, not the raw bytes of argv.
     if (argc > 1)
         url = QCoreApplication::arguments().at(1);

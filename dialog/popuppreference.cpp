@@ -15,7 +15,7 @@
 
 namespace {
 
-const char *const key = "VideoActivePopup";
+const QLatin1String key("VideoActivePopup");
 const char *const fileName = "/whetherToPush.ini";
 // The setting needs 33 bytes. A file far larger holds something else, and
 // reading or rewriting all of it would hold the dialog up.

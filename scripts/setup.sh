@@ -2,7 +2,8 @@
 # Shared set-up for run.sh and test.sh: installs the Debian packages the build
 # and the headless runs need (only those missing), then configures and builds
 # the project with the CMake preset named in $PRESET: "default" (Release, into
-# build/) unless set, or "asan" (the sanitizers, into build-asan/).
+# build/) unless set, "asan" (the sanitizers, into build-asan/) or "dev"
+# (Debug, a wider warning set with -Werror, into build-dev/).
 #   setup.sh            everything, for the test suite
 #   setup.sh --program  only what the program needs, and only the program
 set -euo pipefail

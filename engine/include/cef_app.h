@@ -19,7 +19,7 @@ enum cef_log_severity_t {
 class CefMainArgs {
 public:
     CefMainArgs() = default;
-    explicit CefMainArgs(HINSTANCE instance) : instance(instance) {}
+    explicit CefMainArgs(HINSTANCE hInstance) : instance(hInstance) {}
     HINSTANCE instance = nullptr;
 };
 

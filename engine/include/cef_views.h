@@ -12,7 +12,7 @@ struct CefSize {
     int width = 0;
     int height = 0;
     CefSize() = default;
-    CefSize(int width, int height) : width(width), height(height) {}
+    CefSize(int w, int h) : width(w), height(h) {}
     bool operator==(const CefSize &other) const { return width == other.width && height == other.height; }
     bool IsEmpty() const { return width <= 0 || height <= 0; }
 };
@@ -23,7 +23,7 @@ struct CefRect {
     int width = 0;
     int height = 0;
     CefRect() = default;
-    CefRect(int x, int y, int width, int height) : x(x), y(y), width(width), height(height) {}
+    CefRect(int left, int top, int w, int h) : x(left), y(top), width(w), height(h) {}
     bool IsEmpty() const { return width <= 0 || height <= 0; }
 };
 

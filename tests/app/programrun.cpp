@@ -76,7 +76,7 @@ struct ChildWindow {
 QList<ChildWindow> childWindows(const QString &window)
 {
     QByteArray output;
-    if (runTool(QStringLiteral("xwininfo"), {"-children", "-id", window}, &output) != 0)
+    if (runTool(QStringLiteral("xwininfo"), {QStringLiteral("-children"), QStringLiteral("-id"), window}, &output) != 0)
         return {};
     // 0x400028 "name": ("class" "class")  900x600+11+11  +340+177
     static const QRegularExpression line(
@@ -95,8 +95,9 @@ QList<ChildWindow> childWindows(const QString &window)
 bool click(const QString &window, int x = 10, int y = 10, int button = 1)
 {
     return !window.isEmpty()
-           && runTool(QStringLiteral("xdotool"), {"mousemove", "--window", window, QString::number(x),
-                                                  QString::number(y), "click", QString::number(button)})
+           && runTool(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                       QString::number(y), QStringLiteral("click"), QString::number(button)})
                   == 0;
 }
 
@@ -190,7 +191,8 @@ QProcessEnvironment ProgramRun::environment() const
         env.remove(QLatin1String(proxy));
     const QDir dir(sandbox_.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("openers")) + QLatin1Char(':') + env.value("PATH"));
+    env.insert(QStringLiteral("PATH"),
+               dir.filePath(QStringLiteral("openers")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("BROWSER"), dir.filePath(QStringLiteral("openers/browser")));
     env.insert(QLatin1String(runMarker), sandbox_.path());
     env.insert(extraEnvironment_);
@@ -250,7 +252,8 @@ QString ProgramRun::findTopLevel(const QString &title) const
     const QByteArray wanted = "_NET_WM_NAME = \"" + title.toUtf8() + '"';
     for (const QString &window : topLevelWindows()) {
         QByteArray output;
-        runTool(QStringLiteral("xprop"), {"-id", window, "-notype", "_NET_WM_NAME"}, &output);
+        runTool(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), window, QStringLiteral("-notype"), QStringLiteral("_NET_WM_NAME")}, &output);
         if (output.trimmed() == wanted)
             return window;
     }
@@ -274,18 +277,24 @@ QStringList ProgramRun::topLevelWindows() const
     // manager puts each window it manages into a frame of its own and lists them
     // on the root window; windows it leaves alone (menus) stay the root's children.
     QByteArray output;
-    runTool(QStringLiteral("xdotool"), {"search", "--maxdepth", "1", "--onlyvisible", "--pid", QString::number(pid())},
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--maxdepth"), QStringLiteral("1"),
+             QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid())},
             &output);
     QStringList windows = lines(output);
     QByteArray list;
-    runTool(QStringLiteral("xprop"), {"-root", "-notype", "_NET_CLIENT_LIST"}, &list);
+    runTool(QStringLiteral("xprop"),
+            {QStringLiteral("-root"), QStringLiteral("-notype"), QStringLiteral("_NET_CLIENT_LIST")}, &list);
     const int hash = list.indexOf('#');
     if (hash < 0)
         return windows;
     QStringList managed;
     for (const QByteArray &id : list.mid(hash + 1).split(','))
         managed << QString::number(id.trimmed().toULongLong(nullptr, 16));
-    runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid())}, &output);
+    runTool(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid())},
+        &output);
     for (const QString &window : lines(output)) {
         if (managed.contains(window) && !windows.contains(window))
             windows << window;
@@ -301,18 +310,20 @@ QString ProgramRun::waitForWindow(const QString &title, int timeoutMs) const
 
 bool ProgramRun::pressKeys(const QStringList &keys) const
 {
-    return runTool(QStringLiteral("xdotool"), QStringList{"key", "--clearmodifiers"} + keys) == 0;
+    return runTool(QStringLiteral("xdotool"),
+                   QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + keys)
+           == 0;
 }
 
 bool ProgramRun::typeText(const QString &text) const
 {
-    return runTool(QStringLiteral("xdotool"), {"type", "--clearmodifiers", text}) == 0;
+    return runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--clearmodifiers"), text}) == 0;
 }
 
 QString ProgramRun::windowTree(const QString &window) const
 {
     QByteArray output;
-    runTool(QStringLiteral("xwininfo"), {"-tree", "-id", window}, &output);
+    runTool(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), window}, &output);
     // Only the lines of windows, which name their place; the header counts time-dependent things.
     QStringList windows;
     for (const QString &line : lines(output)) {
@@ -333,8 +344,9 @@ QList<ProgramRun::Page> ProgramRun::pages()
     const QJsonArray targets = QJsonDocument::fromJson(reply->readAll()).array();
     for (const QJsonValue &target : targets) {
         const QJsonObject object = target.toObject();
-        if (object.value("type").toString() == QLatin1String("page"))
-            pages << Page{object.value("url").toString(), object.value("title").toString()};
+        if (object.value(QStringLiteral("type")).toString() == QLatin1String("page"))
+            pages << Page{object.value(QStringLiteral("url")).toString(),
+                          object.value(QStringLiteral("title")).toString()};
     }
     return pages;
 }
@@ -467,7 +479,8 @@ QImage ProgramRun::browserImage() const
 {
     QByteArray png;
     const QString window = browserWindow();
-    if (window.isEmpty() || runTool(QStringLiteral("import"), {"-window", window, "png:-"}, &png) != 0)
+    if (window.isEmpty()
+        || runTool(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("png:-")}, &png) != 0)
         return QImage();
     return QImage::fromData(png, "PNG");
 }
@@ -475,7 +488,9 @@ QImage ProgramRun::browserImage() const
 QImage ProgramRun::screenImage() const
 {
     QByteArray png;
-    if (runTool(QStringLiteral("import"), {"-window", "root", "png:-"}, &png) != 0)
+    if (runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")},
+                &png)
+        != 0)
         return QImage();
     return QImage::fromData(png, "PNG");
 }
@@ -484,7 +499,7 @@ QString ProgramRun::browserWindowName() const
 {
     QByteArray name;
     const QString window = browserWindow();
-    if (window.isEmpty() || runTool(QStringLiteral("xdotool"), {"getwindowname", window}, &name) != 0)
+    if (window.isEmpty() || runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}, &name) != 0)
         return QString();
     return QString::fromUtf8(name).trimmed();
 }

@@ -22,10 +22,11 @@ void TestApp::startCopyAndClose_data()
     QTest::addColumn<QString>("address");  // what the copy-link button copies
 
     // A closed local port: whatever the browser area tries stays on this machine.
-    QTest::newRow("no argument") << QStringList() << QString("");
-    QTest::newRow("one argument") << QStringList{"http://127.0.0.1:1/watch?v=1&t=2"}
+    QTest::newRow("no argument") << QStringList() << QString();
+    QTest::newRow("one argument") << QStringList{QStringLiteral("http://127.0.0.1:1/watch?v=1&t=2")}
                                   << QStringLiteral("http://127.0.0.1:1/watch?v=1&t=2");
-    QTest::newRow("two arguments") << QStringList{"http://127.0.0.1:1/first", "http://127.0.0.1:1/second"}
+    QTest::newRow("two arguments") << QStringList{QStringLiteral("http://127.0.0.1:1/first"),
+                                                  QStringLiteral("http://127.0.0.1:1/second")}
                                    << QStringLiteral("http://127.0.0.1:1/first");
     QTest::newRow("non-ASCII address") << QStringList{QStringLiteral("http://127.0.0.1:1/视频/中文?q=ä€")}
                                        << QStringLiteral("http://127.0.0.1:1/视频/中文?q=ä€");
@@ -77,7 +78,7 @@ void TestApp::choiceKeptNowhereIsSaid()
     QVERIFY(spinUntil([&] { return run.standardError().contains("could not be saved"); }));
     QVERIFY(run.clickCheckBox());
     QCOMPARE(run.useCopyButton(1000), QString());
-    QCOMPARE(QString::fromUtf8(run.standardError()).split('\n', Qt::SkipEmptyParts), QStringList{said});
+    QCOMPARE(QString::fromUtf8(run.standardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{said});
     QVERIFY(!QFileInfo::exists(run.storedChoiceFile()));
     QVERIFY(QFileInfo(lock).isDir());
     QCOMPARE(run.closeCleanly(), QString());

@@ -54,7 +54,7 @@ void TestLocale::confirmationTitle()
         qputenv("LANG", lang.toUtf8());
         if (!language.isEmpty())
             qputenv("LANGUAGE", language.toUtf8());
-        const bool started = run.start({"http://127.0.0.1:1/"});
+        const bool started = run.start({QStringLiteral("http://127.0.0.1:1/")});
         qputenv("LC_ALL", suiteLocale);
         qunsetenv("LANGUAGE");
         QVERIFY(started);

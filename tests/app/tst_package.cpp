@@ -72,7 +72,8 @@ QSet<QString> owningPackages(const QSet<QString> &files)
             patterns << file.mid(4);
     }
     QSet<QString> packages;
-    for (const QByteArray &line : runTool(QStringLiteral("dpkg"), QStringList{"-S"} + patterns).output.split('\n')) {
+    for (const QByteArray &line :
+         runTool(QStringLiteral("dpkg"), QStringList{QStringLiteral("-S")} + patterns).output.split('\n')) {
         const int separator = line.indexOf(": /");
         if (separator < 0 || line.startsWith("dpkg"))
             continue;
@@ -86,8 +87,10 @@ QSet<QString> owningPackages(const QSet<QString> &files)
 QSet<QString> dependencyClosure(const QStringList &packages)
 {
     const ToolResult result = runTool(QStringLiteral("apt-cache"),
-                                      QStringList{"depends", "--recurse", "--no-recommends", "--no-suggests",
-                                                  "--no-conflicts", "--no-breaks", "--no-replaces", "--no-enhances"}
+                                      QStringList{QStringLiteral("depends"), QStringLiteral("--recurse"),
+                                                  QStringLiteral("--no-recommends"), QStringLiteral("--no-suggests"),
+                                                  QStringLiteral("--no-conflicts"), QStringLiteral("--no-breaks"),
+                                                  QStringLiteral("--no-replaces"), QStringLiteral("--no-enhances")}
                                           + packages);
     QSet<QString> closure;
     for (const QByteArray &line : result.output.split('\n')) {
@@ -99,7 +102,9 @@ QSet<QString> dependencyClosure(const QStringList &packages)
 
 bool isEssential(const QString &package)
 {
-    return runTool(QStringLiteral("dpkg-query"), {"-W", "-f=${Essential}", package}).output == "yes";
+    return runTool(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${Essential}"), package})
+               .output
+           == "yes";
 }
 
 }  // namespace
@@ -127,28 +132,32 @@ private:
 void TestPackage::initTestCase()
 {
     QVERIFY(m_work.isValid());
-    const ToolResult cpack = runTool(
-        QStringLiteral(CPACK_COMMAND),
-        {"-G", "DEB", "--config", QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), "-B", m_work.filePath("package")},
-        300000);
+    const ToolResult cpack = runTool(QStringLiteral(CPACK_COMMAND),
+                                     {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                                      QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
+                                      m_work.filePath(QStringLiteral("package"))},
+                                     300000);
     QVERIFY2(cpack.exitCode == 0, cpack.output.constData());
-    const QStringList packages = QDir(m_work.filePath("package")).entryList({"*.deb"}, QDir::Files);
+    const QStringList packages =
+        QDir(m_work.filePath(QStringLiteral("package"))).entryList({QStringLiteral("*.deb")}, QDir::Files);
     QCOMPARE(packages.size(), 1);
-    m_package = m_work.filePath("package/" + packages.first());
-    m_root.setPath(m_work.filePath("root"));
-    const ToolResult unpack = runTool(QStringLiteral("dpkg-deb"), {"-x", m_package, m_root.path()});
+    m_package = m_work.filePath(QLatin1String("package/") + packages.first());
+    m_root.setPath(m_work.filePath(QStringLiteral("root")));
+    const ToolResult unpack = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_package, m_root.path()});
     QVERIFY2(unpack.exitCode == 0, unpack.output.constData());
 }
 
 QString TestPackage::field(const QString &name) const
 {
-    return QString::fromUtf8(runTool(QStringLiteral("dpkg-deb"), {"-f", m_package, name}).output.trimmed());
+    return QString::fromUtf8(
+        runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_package, name}).output.trimmed());
 }
 
 void TestPackage::installedFiles()
 {
-    QStringList expected{"usr/bin/VovovUvudi", "usr/share/applications/" + appId + ".desktop",
-                         "usr/share/metainfo/" + appId + ".metainfo.xml"};
+    QStringList expected{QStringLiteral("usr/bin/VovovUvudi"),
+                         QLatin1String("usr/share/applications/") + appId + QLatin1String(".desktop"),
+                         QLatin1String("usr/share/metainfo/") + appId + QLatin1String(".metainfo.xml")};
     for (const int size : iconSizes)
         expected << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(appId);
     QStringList files;
@@ -159,13 +168,13 @@ void TestPackage::installedFiles()
     expected.sort();
     QCOMPARE(files, expected);
 
-    QVERIFY(QFileInfo(installed("bin/VovovUvudi")).isExecutable());
+    QVERIFY(QFileInfo(installed(QStringLiteral("bin/VovovUvudi"))).isExecutable());
     for (const int size : iconSizes) {
         const QImage icon(installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(appId)));
         QCOMPARE(icon.size(), QSize(size, size));
         QVERIFY(icon.hasAlphaChannel());
     }
-    QCOMPARE(field("Package"), QStringLiteral("vovovuvudi"));
+    QCOMPARE(field(QStringLiteral("Package")), QStringLiteral("vovovuvudi"));
 }
 
 void TestPackage::desktopFilesPassValidators_data()
@@ -175,9 +184,11 @@ void TestPackage::desktopFilesPassValidators_data()
     QTest::addColumn<QString>("file");
 
     QTest::newRow("desktop entry") << "desktop-file-validate" << QStringList()
-                                   << "share/applications/" + appId + ".desktop";
-    QTest::newRow("AppStream metainfo") << "appstreamcli" << QStringList{"validate", "--no-net", "--pedantic"}
-                                        << "share/metainfo/" + appId + ".metainfo.xml";
+                                   << QLatin1String("share/applications/") + appId + QLatin1String(".desktop");
+    QTest::newRow("AppStream metainfo") << "appstreamcli"
+                                        << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                                       QStringLiteral("--pedantic")}
+                                        << QLatin1String("share/metainfo/") + appId + QLatin1String(".metainfo.xml");
 }
 
 // Not even a hint or a pedantic note.
@@ -195,18 +206,19 @@ void TestPackage::desktopFilesPassValidators()
 
 void TestPackage::desktopEntryStartsTheProgram()
 {
-    QFile entry(installed("share/applications/" + appId + ".desktop"));
+    QFile entry(installed(QLatin1String("share/applications/") + appId + QLatin1String(".desktop")));
     QVERIFY(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
     // The program takes one address.
     QVERIFY(
         text.contains(QRegularExpression(QStringLiteral("^Exec=VovovUvudi %u$"), QRegularExpression::MultilineOption)));
-    QVERIFY(text.contains(
-        QRegularExpression("^Icon=" + QRegularExpression::escape(appId) + "$", QRegularExpression::MultilineOption)));
+    QVERIFY(
+        text.contains(QRegularExpression(QLatin1String("^Icon=") + QRegularExpression::escape(appId) + QLatin1Char('$'),
+                                         QRegularExpression::MultilineOption)));
     QVERIFY(text.contains(
         QRegularExpression(QStringLiteral("^StartupWMClass=VovovUvudi$"), QRegularExpression::MultilineOption)));
 
-    QFile metainfo(installed("share/metainfo/" + appId + ".metainfo.xml"));
+    QFile metainfo(installed(QLatin1String("share/metainfo/") + appId + QLatin1String(".metainfo.xml")));
     QVERIFY(metainfo.open(QIODevice::ReadOnly));
     QVERIFY(metainfo.readAll().contains("<launchable type=\"desktop-id\">" + appId.toUtf8() + ".desktop</launchable>"));
 }
@@ -219,26 +231,27 @@ void TestPackage::unpackedProgramRuns()
     TestServer server;
     QVERIFY(server.start());
     // Chinese text, so the page needs the CJK font too; a request once it is drawn.
-    server.setPage("/page", "<title>Installed</title><p>复制链接</p>"
-                            "<script>onload = () => requestAnimationFrame(() => fetch('/drawn'))</script>");
+    server.setPage(QStringLiteral("/page"),
+                   "<title>Installed</title><p>复制链接</p>"
+                   "<script>onload = () => requestAnimationFrame(() => fetch('/drawn'))</script>");
 
-    ProgramRun run(installed("bin/VovovUvudi"));
-    QVERIFY(run.start({server.url("/page").toString()}));
+    ProgramRun run(installed(QStringLiteral("bin/VovovUvudi")));
+    QVERIFY(run.start({server.url(QStringLiteral("/page")).toString()}));
     QVERIFY2(!run.waitForDialog().isEmpty(), run.standardError().constData());
-    QVERIFY(server.waitForRequest("/drawn"));
+    QVERIFY(server.waitForRequest(QStringLiteral("/drawn")));
     QCOMPARE(run.pages().value(0).title, QStringLiteral("Installed"));
 
     const QSet<QString> loaded = owningPackages(mappedSystemFiles(QList<qint64>{run.pid()} + run.helperProcesses()));
-    QVERIFY(loaded.contains("qml-module-qtwebengine"));
-    QVERIFY(loaded.contains("fonts-wqy-zenhei"));
-    const QStringList depends = packageNames(field("Depends").toUtf8());
-    const QStringList recommends = packageNames(field("Recommends").toUtf8());
+    QVERIFY(loaded.contains(QLatin1String("qml-module-qtwebengine")));
+    QVERIFY(loaded.contains(QLatin1String("fonts-wqy-zenhei")));
+    const QStringList depends = packageNames(field(QStringLiteral("Depends")).toUtf8());
+    const QStringList recommends = packageNames(field(QStringLiteral("Recommends")).toUtf8());
     for (const char *computed : {"libqt5webengine5", "libqt5widgets5", "libc6"})
-        QVERIFY2(depends.contains(computed), qPrintable(depends.join(", ")));
+        QVERIFY2(depends.contains(QLatin1String(computed)), qPrintable(depends.join(QStringLiteral(", "))));
     const QSet<QString> provided = dependencyClosure(depends + recommends);
     for (const QString &package : loaded)
         QVERIFY2(provided.contains(package) || isEssential(package),
-                 qPrintable(package + " is loaded but not brought in"));
+                 qPrintable(package + QLatin1String(" is loaded but not brought in")));
 
     QCOMPARE(run.closeCleanly(20000), QString());
 }

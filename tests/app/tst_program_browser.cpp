@@ -28,14 +28,14 @@ private:
 void ProgramBrowserTest::initTestCase()
 {
     QVERIFY(server_.start());
-    server_.setPage("/page", "<title>Page</title><p>A page</p>");
-    server_.setPage("/target", "<title>Target</title><p>The target</p>");
-    server_.setPage("/中文", "<title>Non-ASCII</title>");
-    server_.setPage("/opener/script", "<title>Opener</title><script>window.open('/target')</script>");
-    server_.setPage("/opener/dialog",
+    server_.setPage(QStringLiteral("/page"), "<title>Page</title><p>A page</p>");
+    server_.setPage(QStringLiteral("/target"), "<title>Target</title><p>The target</p>");
+    server_.setPage(QStringLiteral("/中文"), "<title>Non-ASCII</title>");
+    server_.setPage(QStringLiteral("/opener/script"), "<title>Opener</title><script>window.open('/target')</script>");
+    server_.setPage(QStringLiteral("/opener/dialog"),
                     "<title>Opener</title><script>window.open('/target', 'small', 'width=300,height=200')</script>");
     // The link covers the page, so a click anywhere follows it.
-    server_.setPage("/opener/link",
+    server_.setPage(QStringLiteral("/opener/link"),
                     "<title>Opener</title><body style='margin:0'>"
                     "<a href='/target' target='_blank' style='display:block;width:100vw;height:100vh'>target</a>"
                     "<script>onload = () => requestAnimationFrame(() => fetch('/drawn/link'))</script>");
@@ -60,7 +60,8 @@ void ProgramBrowserTest::failedLoadShowsErrorPage()
     ProgramRun run;
     QVERIFY(run.start({address}));
     QVERIFY(!run.waitForDialog().isEmpty());
-    QVERIFY(spinUntil([&] { return run.pageUrls().value(0).startsWith("data:text/html;base64,"); }, 20000));
+    QVERIFY(
+        spinUntil([&] { return run.pageUrls().value(0).startsWith(QLatin1String("data:text/html;base64,")); }, 20000));
     const QStringList urls = run.pageUrls();
     QCOMPARE(urls.size(), 1);
     QCOMPARE(QString::fromUtf8(dataAddressContent(urls.first())),
@@ -88,10 +89,10 @@ void ProgramBrowserTest::newWindowLoadsInSameBrowser()
     QVERIFY(run.start({server_.url(opener).toString()}));
     QVERIFY(!run.waitForDialog().isEmpty());
     if (click) {
-        QVERIFY(server_.waitForRequest("/drawn/link"));
+        QVERIFY(server_.waitForRequest(QStringLiteral("/drawn/link")));
         QVERIFY(run.clickIntoPage(100, 100));
     }
-    const QString target = server_.url("/target").toString();
+    const QString target = server_.url(QStringLiteral("/target")).toString();
     SPIN_COMPARE(run.pageUrls(), QStringList{target}, 20000);
     SPIN_COMPARE(run.pages().value(0).title, QStringLiteral("Target"), 10000);
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
@@ -112,13 +113,13 @@ void ProgramBrowserTest::emptyAddressShowsEmptyBrowser()
 
 void ProgramBrowserTest::nonAsciiAddressReachesBrowserIntact()
 {
-    const QString address = server_.url("/中文?q=é").toString();
+    const QString address = server_.url(QStringLiteral("/中文?q=é")).toString();
     const QString encodedPath = QStringLiteral("/%E4%B8%AD%E6%96%87?q=%C3%A9");
 
     ProgramRun run;
     QVERIFY(run.start({address}));
     QVERIFY(!run.waitForDialog().isEmpty());
-    QVERIFY2(server_.waitForRequest(encodedPath), qPrintable(server_.requests().join(' ')));
+    QVERIFY2(server_.waitForRequest(encodedPath), qPrintable(server_.requests().join(QLatin1Char(' '))));
     SPIN_COMPARE(run.pageUrls(), QStringList{server_.url(encodedPath).toString(QUrl::FullyEncoded)}, 20000);
     QCOMPARE(run.closeCleanly(), QString());
 }
@@ -138,7 +139,7 @@ void ProgramBrowserTest::resourceAddressGivenByUserIsShown()
 void ProgramBrowserTest::closingExitsPromptlyAndCleanly()
 {
     ProgramRun run;
-    QVERIFY(run.start({server_.url("/page").toString()}));
+    QVERIFY(run.start({server_.url(QStringLiteral("/page")).toString()}));
     QVERIFY(!run.waitForDialog().isEmpty());
     SPIN_COMPARE(run.pages().value(0).title, QStringLiteral("Page"), 20000);
     // The engine's helpers are there to be left behind.

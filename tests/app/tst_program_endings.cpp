@@ -38,7 +38,7 @@ private:
     {
         return QDir(tmp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
-    QString tmp() const { return places_->filePath("tmp"); }
+    QString tmp() const { return places_->filePath(QStringLiteral("tmp")); }
 
     TestServer server_;
     QScopedPointer<QTemporaryDir> places_;
@@ -47,9 +47,9 @@ private:
 void ProgramEndingsTest::initTestCase()
 {
     QVERIFY(server_.start());
-    server_.setPage("/page", "<title>Page</title><body style='margin:0;height:100vh'"
-                             " onclick=\"location.href = '/stalled.bin'\">");
-    server_.setStalled("/stalled.bin", QByteArray(1000, 'x'), 1 << 20, "application/octet-stream");
+    server_.setPage(QStringLiteral("/page"), "<title>Page</title><body style='margin:0;height:100vh'"
+                                             " onclick=\"location.href = '/stalled.bin'\">");
+    server_.setStalled(QStringLiteral("/stalled.bin"), QByteArray(1000, 'x'), 1 << 20, "application/octet-stream");
 }
 
 void ProgramEndingsTest::init()
@@ -57,13 +57,13 @@ void ProgramEndingsTest::init()
     places_.reset(new QTemporaryDir);
     QVERIFY(places_->isValid());
     for (const char *folder : {"home/Downloads", "tmp"})
-        QVERIFY(QDir().mkpath(places_->filePath(folder)));
+        QVERIFY(QDir().mkpath(places_->filePath(QLatin1String(folder))));
 }
 
 void ProgramEndingsTest::givePlaces(ProgramRun &run)
 {
-    run.setEnvironmentVariable("HOME", places_->filePath("home"));
-    run.setEnvironmentVariable("TMPDIR", tmp());
+    run.setEnvironmentVariable(QStringLiteral("HOME"), places_->filePath(QStringLiteral("home")));
+    run.setEnvironmentVariable(QStringLiteral("TMPDIR"), tmp());
 }
 
 bool ProgramEndingsTest::startOn(ProgramRun &run, const QString &path)
@@ -91,12 +91,15 @@ void ProgramEndingsTest::signalClosesAsTheCloseButtonDoes()
     QFETCH(bool, downloading);
 
     ProgramRun run;
-    QVERIFY(startOn(run, "/page"));
+    QVERIFY(startOn(run, QStringLiteral("/page")));
     if (downloading) {
         QVERIFY(spinUntil(
-            [&] { return run.clickIntoPage(100, 100) && !run.waitForWindow("Save file", 5000).isEmpty(); }, 30000));
-        QVERIFY(run.pressKeys({"Return"}));
-        QVERIFY(!run.waitForWindow("Download").isEmpty());
+            [&] {
+                return run.clickIntoPage(100, 100) && !run.waitForWindow(QStringLiteral("Save file"), 5000).isEmpty();
+            },
+            30000));
+        QVERIFY(run.pressKeys({QStringLiteral("Return")}));
+        QVERIFY(!run.waitForWindow(QStringLiteral("Download")).isEmpty());
         QCOMPARE(temporaryEntries().size(), 1);
     }
     QCOMPARE(::kill(static_cast<pid_t>(run.pid()), signal), 0);
@@ -108,19 +111,21 @@ void ProgramEndingsTest::lostDisplayLeavesNothing()
 {
     // A display of its own, which the test takes away.
     QProcess server;
-    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QVERIFY(server.waitForStarted());
     QVERIFY(spinUntil([&] { return server.canReadLine(); }));
-    const QString display = ':' + QString::fromLatin1(server.readLine().trimmed());
+    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
 
     ProgramRun run;
-    run.setEnvironmentVariable("DISPLAY", display);
+    run.setEnvironmentVariable(QStringLiteral("DISPLAY"), display);
     givePlaces(run);
     // What the toolkit and the window system's library say as they end the program.
-    run.expectStandardError("The X11 connection broke.*");
-    run.expectStandardError("XIO: .*");
-    run.expectStandardError("\\s*after \\d+ requests .*");
-    QVERIFY(run.start({server_.url("/stalled.bin").toString()}));
+    run.expectStandardError(QStringLiteral("The X11 connection broke.*"));
+    run.expectStandardError(QStringLiteral("XIO: .*"));
+    run.expectStandardError(QStringLiteral("\\s*after \\d+ requests .*"));
+    QVERIFY(run.start({server_.url(QStringLiteral("/stalled.bin")).toString()}));
     // The download is fetched while the user is asked where to save it.
     QVERIFY(spinUntil([&] { return temporaryEntries().size() == 1; }, 20000));
     server.kill();
@@ -129,7 +134,7 @@ void ProgramEndingsTest::lostDisplayLeavesNothing()
     // when its display goes (exit code 1; seen crashing on the way out too):
     // nothing of it is left, whatever its exit code.
     const QString ending = run.checkCleanExit(5000);
-    QVERIFY2(ending == "exit code 1" || ending == "crashed", qPrintable(ending));
+    QVERIFY2(ending == QLatin1String("exit code 1") || ending == QLatin1String("crashed"), qPrintable(ending));
     QCOMPARE(temporaryEntries(), QStringList());
 }
 
@@ -137,30 +142,32 @@ void ProgramEndingsTest::killedRunLeavesNoDownloadFolder()
 {
     ProgramRun run;
     givePlaces(run);
-    QVERIFY(run.start({server_.url("/stalled.bin").toString()}));
+    QVERIFY(run.start({server_.url(QStringLiteral("/stalled.bin")).toString()}));
     QVERIFY(spinUntil([&] { return temporaryEntries().size() == 1; }, 20000));
     QCOMPARE(::kill(static_cast<pid_t>(run.pid()), SIGKILL), 0);
     QCOMPARE(run.checkCleanExit(5000), QStringLiteral("crashed"));
     // Removed from outside the process, once it has gone.
-    QVERIFY2(spinUntil([&] { return temporaryEntries().isEmpty(); }, 5000), qPrintable(temporaryEntries().join(' ')));
+    QVERIFY2(spinUntil([&] { return temporaryEntries().isEmpty(); }, 5000),
+             qPrintable(temporaryEntries().join(QLatin1Char(' '))));
 }
 
 void ProgramEndingsTest::downloadFolderOnlyWhileADownloadRuns()
 {
     ProgramRun run;
-    QVERIFY(startOn(run, "/page"));
+    QVERIFY(startOn(run, QStringLiteral("/page")));
     QCOMPARE(temporaryEntries(), QStringList());
-    QVERIFY(spinUntil([&] { return run.clickIntoPage(100, 100) && !run.waitForWindow("Save file", 5000).isEmpty(); },
-                      30000));
+    QVERIFY(spinUntil(
+        [&] { return run.clickIntoPage(100, 100) && !run.waitForWindow(QStringLiteral("Save file"), 5000).isEmpty(); },
+        30000));
     const QStringList entries = temporaryEntries();
     QCOMPARE(entries.size(), 1);
-    QVERIFY2(QRegularExpression("^VovovUvudi-[A-Za-z0-9]{6}$").match(entries.value(0)).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^VovovUvudi-[A-Za-z0-9]{6}$")).match(entries.value(0)).hasMatch(),
              qPrintable(entries.value(0)));
     // Cancelled: the program runs on, without it.
-    QVERIFY(run.pressKeys({"Escape"}));
+    QVERIFY(run.pressKeys({QStringLiteral("Escape")}));
     QVERIFY(spinUntil([&] { return run.topLevelWindows().size() == 1; }));
     QVERIFY2(spinUntil([&] { return temporaryEntries().isEmpty(); }),
-             qPrintable(temporaryEntries().join(' ') + run.topLevelWindows().join(' ')));
+             qPrintable(temporaryEntries().join(QLatin1Char(' ')) + run.topLevelWindows().join(QLatin1Char(' '))));
     QCOMPARE(run.closeCleanly(), QString());
     QCOMPARE(temporaryEntries(), QStringList());
 }
@@ -169,13 +176,13 @@ void ProgramEndingsTest::killedRunsLeftoversGoAtTheNextStart()
 {
     const QDir temporary(tmp());
     const auto makeFolder = [&](const QString &name, bool withLock) {
-        QVERIFY(temporary.mkpath(name + "/7"));
-        QFile partial(temporary.filePath(name + "/7/partial.bin"));
+        QVERIFY(temporary.mkpath(name + QLatin1String("/7")));
+        QFile partial(temporary.filePath(name + QLatin1String("/7/partial.bin")));
         QVERIFY(partial.open(QIODevice::WriteOnly));
         partial.write(QByteArray(1000, 'x'));
         partial.close();
         if (withLock) {
-            QFile lock(temporary.filePath(name + "/.lock"));
+            QFile lock(temporary.filePath(name + QLatin1String("/.lock")));
             QVERIFY(lock.open(QIODevice::WriteOnly));
         }
     };
@@ -184,39 +191,46 @@ void ProgramEndingsTest::killedRunsLeftoversGoAtTheNextStart()
         QCOMPARE(utimes(QFile::encodeName(temporary.filePath(name)).constData(), hourAgo), 0);
     };
     // Left by killed runs.
-    makeFolder("VovovUvudi-Killed", true);
-    makeFolder("VovovUvudi-0ldRun", false);
-    age("VovovUvudi-0ldRun");
+    makeFolder(QStringLiteral("VovovUvudi-Killed"), true);
+    makeFolder(QStringLiteral("VovovUvudi-0ldRun"), false);
+    age(QStringLiteral("VovovUvudi-0ldRun"));
     // Not theirs to take: a running copy's (it holds its lock), one being made
     // now, another program's, names that only look alike, links and files.
-    makeFolder("VovovUvudi-Living", true);
-    const int held = open(QFile::encodeName(temporary.filePath("VovovUvudi-Living/.lock")).constData(), O_RDONLY);
+    makeFolder(QStringLiteral("VovovUvudi-Living"), true);
+    const int held =
+        open(QFile::encodeName(temporary.filePath(QStringLiteral("VovovUvudi-Living/.lock"))).constData(), O_RDONLY);
     QVERIFY(held >= 0);
     QCOMPARE(flock(held, LOCK_EX | LOCK_NB), 0);
-    makeFolder("VovovUvudi-Making", false);
-    makeFolder("Other-Killed", true);
-    age("Other-Killed");
-    makeFolder("VovovUvudi-Killed-too-long", true);
-    makeFolder("elsewhere", true);
-    QVERIFY(QFile::link(temporary.filePath("elsewhere"), temporary.filePath("VovovUvudi-Linked")));
-    QFile file(temporary.filePath("VovovUvudi-AFile1"));
+    makeFolder(QStringLiteral("VovovUvudi-Making"), false);
+    makeFolder(QStringLiteral("Other-Killed"), true);
+    age(QStringLiteral("Other-Killed"));
+    makeFolder(QStringLiteral("VovovUvudi-Killed-too-long"), true);
+    makeFolder(QStringLiteral("elsewhere"), true);
+    QVERIFY(QFile::link(temporary.filePath(QStringLiteral("elsewhere")),
+                        temporary.filePath(QStringLiteral("VovovUvudi-Linked"))));
+    QFile file(temporary.filePath(QStringLiteral("VovovUvudi-AFile1")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QStringList kept = {"VovovUvudi-Living", "VovovUvudi-Making", "Other-Killed",     "VovovUvudi-Killed-too-long",
-                        "elsewhere",         "VovovUvudi-Linked", "VovovUvudi-AFile1"};
+    QStringList kept = {QStringLiteral("VovovUvudi-Living"), QStringLiteral("VovovUvudi-Making"),
+                        QStringLiteral("Other-Killed"),      QStringLiteral("VovovUvudi-Killed-too-long"),
+                        QStringLiteral("elsewhere"),         QStringLiteral("VovovUvudi-Linked"),
+                        QStringLiteral("VovovUvudi-AFile1")};
     // Another user's, where the test may give one away.
     if (getuid() == 0) {
-        makeFolder("VovovUvudi-NotMin", true);
-        age("VovovUvudi-NotMin");
-        QCOMPARE(chown(QFile::encodeName(temporary.filePath("VovovUvudi-NotMin")).constData(), 65534, 65534), 0);
-        kept << "VovovUvudi-NotMin";
+        makeFolder(QStringLiteral("VovovUvudi-NotMin"), true);
+        age(QStringLiteral("VovovUvudi-NotMin"));
+        QCOMPARE(
+            chown(QFile::encodeName(temporary.filePath(QStringLiteral("VovovUvudi-NotMin"))).constData(), 65534, 65534),
+            0);
+        kept << QStringLiteral("VovovUvudi-NotMin");
     }
     kept.sort(Qt::CaseInsensitive);
 
     ProgramRun run;
-    QVERIFY(startOn(run, "/page"));
+    QVERIFY(startOn(run, QStringLiteral("/page")));
     QCOMPARE(temporaryEntries(), kept);
-    QCOMPARE(QDir(temporary.filePath("elsewhere/7")).entryList(QDir::Files), QStringList{"partial.bin"});
+    QCOMPARE(QDir(temporary.filePath(QStringLiteral("elsewhere/7"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("partial.bin")});
     QCOMPARE(run.closeCleanly(), QString());
     QCOMPARE(temporaryEntries(), kept);
     close(held);

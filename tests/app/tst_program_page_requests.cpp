@@ -36,8 +36,8 @@ QString describe(const QMap<QString, QByteArray> &contents)
 {
     QStringList entries;
     for (auto it = contents.begin(); it != contents.end(); ++it)
-        entries << it.key() + '=' + it.value();
-    return entries.join(' ');
+        entries << it.key() + QLatin1Char('=') + QString::fromUtf8(it.value());
+    return entries.join(QLatin1Char(' '));
 }
 
 // The share of the image's pixels that have that colour, give or take a little.
@@ -109,13 +109,15 @@ void ProgramPageRequestsTest::initTestCase()
     QVERIFY(server_.start());
     for (int i = 0; i < 200000; ++i)
         download_ += char(i * 13 % 253);
-    server_.setPage("/archive.zip", download_, 200, "application/zip");
-    server_.setPage("/report", download_, 200,
+    server_.setPage(QStringLiteral("/archive.zip"), download_, 200, "application/zip");
+    server_.setPage(QStringLiteral("/report"), download_, 200,
                     "application/octet-stream\r\nContent-Disposition: attachment; filename=\"report.bin\"");
-    server_.setStalled("/stalled.bin", download_.left(1000), download_.size(), "application/octet-stream");
-    server_.setPage("/embedded-alert", "<script>alert('?'); parent.postMessage('answered', '*')</script>");
-    server_.setPage("/secret", "<title>Secret</title>");
-    server_.setSignIn("/secret", "Vendor", "user:pass", "<title>Refused</title>");
+    server_.setStalled(QStringLiteral("/stalled.bin"), download_.left(1000), download_.size(),
+                       "application/octet-stream");
+    server_.setPage(QStringLiteral("/embedded-alert"),
+                    "<script>alert('?'); parent.postMessage('answered', '*')</script>");
+    server_.setPage(QStringLiteral("/secret"), "<title>Secret</title>");
+    server_.setSignIn(QStringLiteral("/secret"), "Vendor", "user:pass", "<title>Refused</title>");
 }
 
 void ProgramPageRequestsTest::init()
@@ -123,14 +125,14 @@ void ProgramPageRequestsTest::init()
     places_.reset(new QTemporaryDir);
     QVERIFY(places_->isValid());
     for (const char *folder : {"home/Downloads", "work", "tmp"})
-        QVERIFY(QDir().mkpath(place(folder)));
+        QVERIFY(QDir().mkpath(place(QLatin1String(folder))));
 }
 
 bool ProgramPageRequestsTest::startOn(ProgramRun &run, const QString &address, const QStringList &switches)
 {
-    run.setEnvironmentVariable("HOME", place("home"));
-    run.setEnvironmentVariable("TMPDIR", place("tmp"));
-    run.setWorkingDirectory(place("work"));
+    run.setEnvironmentVariable(QStringLiteral("HOME"), place(QStringLiteral("home")));
+    run.setEnvironmentVariable(QStringLiteral("TMPDIR"), place(QStringLiteral("tmp")));
+    run.setWorkingDirectory(place(QStringLiteral("work")));
     return run.start(QStringList{address} + switches) && !run.waitForDialog().isEmpty();
 }
 
@@ -147,26 +149,27 @@ void ProgramPageRequestsTest::pageReceivesWhatTheUserChose_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("title");
 
-    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
+    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url(QStringLiteral("/")).port());
     const QString ask =
         QStringLiteral("<title>Asking</title><script>onload = () => document.title = 'got ' + %1</script>");
-    QTest::newRow("alert, OK") << ask.arg("alert('?')") << says << QString() << QStringList{"Return"}
-                               << "got undefined";
-    QTest::newRow("confirm, OK") << ask.arg("confirm('?')") << says << QString() << QStringList{"Return"} << "got true";
-    QTest::newRow("confirm, Esc") << ask.arg("confirm('?')") << says << QString() << QStringList{"Escape"}
-                                  << "got false";
-    QTest::newRow("prompt, typed") << ask.arg("prompt('?', 'x')") << says << "typed words" << QStringList{"Return"}
-                                   << "got typed words";
+    QTest::newRow("alert, OK") << ask.arg(QStringLiteral("alert('?')")) << says << QString()
+                               << QStringList{QStringLiteral("Return")} << "got undefined";
+    QTest::newRow("confirm, OK") << ask.arg(QStringLiteral("confirm('?')")) << says << QString()
+                                 << QStringList{QStringLiteral("Return")} << "got true";
+    QTest::newRow("confirm, Esc") << ask.arg(QStringLiteral("confirm('?')")) << says << QString()
+                                  << QStringList{QStringLiteral("Escape")} << "got false";
+    QTest::newRow("prompt, typed") << ask.arg(QStringLiteral("prompt('?', 'x')")) << says << "typed words"
+                                   << QStringList{QStringLiteral("Return")} << "got typed words";
     // A frame of another site speaks for itself.
     QTest::newRow("alert of an embedded page of another site")
         << QStringLiteral("<title>Asking</title><iframe src='http://localhost:%1/embedded-alert'></iframe>"
                           "<script>onmessage = event => document.title = 'got ' + event.data</script>")
-               .arg(server_.url("/").port())
-        << QStringLiteral("An embedded page at localhost:%1 says").arg(server_.url("/").port()) << QString()
-        << QStringList{"Return"} << "got answered";
+               .arg(server_.url(QStringLiteral("/")).port())
+        << QStringLiteral("An embedded page at localhost:%1 says").arg(server_.url(QStringLiteral("/")).port())
+        << QString() << QStringList{QStringLiteral("Return")} << "got answered";
     QTest::newRow("sign-in") << "<iframe src='/secret' onload=\"document.title = 'got ' + contentDocument.title\">"
                              << "Sign in"
-                             << "user\tpass" << QStringList{"Return"} << "got Secret";
+                             << "user\tpass" << QStringList{QStringLiteral("Return")} << "got Secret";
 }
 
 void ProgramPageRequestsTest::pageReceivesWhatTheUserChose()
@@ -177,14 +180,14 @@ void ProgramPageRequestsTest::pageReceivesWhatTheUserChose()
     QFETCH(QStringList, keys);
     QFETCH(QString, title);
 
-    const QString path = QStringLiteral("/choice/%1").arg(qHash(QString(QTest::currentDataTag())));
+    const QString path = QStringLiteral("/choice/%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag())));
     server_.setPage(path, page.toUtf8());
     ProgramRun run;
     QVERIFY(startOn(run, server_.url(path).toString()));
     QVERIFY(!run.waitForWindow(dialog).isEmpty());
     if (!typed.isEmpty()) {
         // Replaces the suggested text; a tab moves to the next field.
-        QVERIFY(run.pressKeys({"ctrl+a"}));
+        QVERIFY(run.pressKeys({QStringLiteral("ctrl+a")}));
         QVERIFY(run.typeText(typed));
     }
     QVERIFY(run.pressKeys(keys));
@@ -202,18 +205,19 @@ void ProgramPageRequestsTest::closesWithADialogOpen_data()
 
     const QString fill =
         QStringLiteral("<body style='margin:0'><input %1 style='display:block;width:100vw;height:100vh'>");
-    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
+    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url(QStringLiteral("/")).port());
     QTest::newRow("alert") << "<script>alert('open')</script>" << 0 << says << QStringList();
     QTest::newRow("confirm") << "<script>confirm('open')</script>" << 0 << says << QStringList();
     QTest::newRow("prompt") << "<script>prompt('open')</script>" << 0 << says << QStringList();
     QTest::newRow("sign-in") << "<iframe src='/secret'></iframe>" << 0 << "Sign in" << QStringList();
     QTest::newRow("context menu") << "<p style='height:100vh'>" << 3 << QString() << QStringList();
-    QTest::newRow("file chooser") << fill.arg("type=file") << 1 << "Open file" << QStringList();
-    QTest::newRow("colour chooser") << fill.arg("type=color") << 1 << "Choose a colour" << QStringList();
+    QTest::newRow("file chooser") << fill.arg(QStringLiteral("type=file")) << 1 << "Open file" << QStringList();
+    QTest::newRow("colour chooser") << fill.arg(QStringLiteral("type=color")) << 1 << "Choose a colour"
+                                    << QStringList();
     QTest::newRow("save dialog of a download")
         << "<script>location.href = '/archive.zip'</script>" << 0 << "Save file" << QStringList();
     QTest::newRow("download under way") << "<script>location.href = '/stalled.bin'</script>" << 0 << "Save file"
-                                        << QStringList{"Return"};
+                                        << QStringList{QStringLiteral("Return")};
     QTest::newRow("print to PDF") << "<script>print()</script>" << 0 << "Print to PDF" << QStringList();
 }
 
@@ -224,15 +228,15 @@ void ProgramPageRequestsTest::closesWithADialogOpen()
     QFETCH(QString, dialog);
     QFETCH(QStringList, keys);
 
-    const QString path = QStringLiteral("/open/%1").arg(qHash(QString(QTest::currentDataTag())));
+    const QString path = QStringLiteral("/open/%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag())));
     server_.setPage(path, page.toUtf8() + "<script>onload = () => requestAnimationFrame(() => fetch('/drawn"
                               + path.toUtf8() + "'))</script>");
-    const auto home = contents(place("home"));
-    const auto work = contents(place("work"));
+    const auto home = contents(place(QStringLiteral("home")));
+    const auto work = contents(place(QStringLiteral("work")));
     ProgramRun run;
     QVERIFY(startOn(run, server_.url(path).toString()));
     if (mouseButton) {
-        QVERIFY(server_.waitForRequest("/drawn" + path));
+        QVERIFY(server_.waitForRequest(QLatin1String("/drawn") + path));
         QVERIFY(run.clickIntoPage(100, 100, mouseButton));
     }
     if (dialog.isEmpty())
@@ -241,27 +245,27 @@ void ProgramPageRequestsTest::closesWithADialogOpen()
         QVERIFY(!run.waitForWindow(dialog).isEmpty());
     if (!keys.isEmpty()) {
         QVERIFY(run.pressKeys(keys));
-        QVERIFY(!run.waitForWindow("Download").isEmpty());
+        QVERIFY(!run.waitForWindow(QStringLiteral("Download")).isEmpty());
     }
     QCOMPARE(run.closeCleanly(1000), QString());
     qInfo("close to exit: %lld ms", run.closeToExitMs());
     // Nothing is left of an unfinished download, nor of the dialogs.
-    QCOMPARE(describe(contents(place("home"))), describe(home));
-    QCOMPARE(describe(contents(place("work"))), describe(work));
-    QCOMPARE(describe(contents(place("tmp"))), QString());
+    QCOMPARE(describe(contents(place(QStringLiteral("home")))), describe(home));
+    QCOMPARE(describe(contents(place(QStringLiteral("work")))), describe(work));
+    QCOMPARE(describe(contents(place(QStringLiteral("tmp")))), QString());
 }
 
 void ProgramPageRequestsTest::windowCloseEndsTheProgram()
 {
-    server_.setPage("/closing",
+    server_.setPage(QStringLiteral("/closing"),
                     "<title>Closing</title><script>onload = () => setTimeout(() => window.close(), 100)</script>");
     ProgramRun run;
     // It may be gone before its window is found.
-    run.setEnvironmentVariable("HOME", place("home"));
-    run.setEnvironmentVariable("TMPDIR", place("tmp"));
+    run.setEnvironmentVariable(QStringLiteral("HOME"), place(QStringLiteral("home")));
+    run.setEnvironmentVariable(QStringLiteral("TMPDIR"), place(QStringLiteral("tmp")));
     const int before = server_.requests().size();
-    QVERIFY(run.start({server_.url("/closing").toString()}));
-    QVERIFY(server_.waitForRequest("/closing", before));
+    QVERIFY(run.start({server_.url(QStringLiteral("/closing")).toString()}));
+    QVERIFY(server_.waitForRequest(QStringLiteral("/closing"), before));
     QCOMPARE(run.checkCleanExit(20000), QString());
 }
 
@@ -271,10 +275,12 @@ void ProgramPageRequestsTest::downloadIsSavedWhereTheUserChose_data()
     QTest::addColumn<QString>("name");     // the server's
     QTest::addColumn<bool>("save");        // or Cancel
 
-    server_.setPage("/attaching", "<script>location.href = '/report'</script>");
-    QTest::newRow("argument 1 is a download") << server_.url("/archive.zip").toString() << "archive.zip" << true;
-    QTest::newRow("the page's attachment") << server_.url("/attaching").toString() << "report.bin" << true;
-    QTest::newRow("cancelled") << server_.url("/archive.zip").toString() << "archive.zip" << false;
+    server_.setPage(QStringLiteral("/attaching"), "<script>location.href = '/report'</script>");
+    QTest::newRow("argument 1 is a download")
+        << server_.url(QStringLiteral("/archive.zip")).toString() << "archive.zip" << true;
+    QTest::newRow("the page's attachment")
+        << server_.url(QStringLiteral("/attaching")).toString() << "report.bin" << true;
+    QTest::newRow("cancelled") << server_.url(QStringLiteral("/archive.zip")).toString() << "archive.zip" << false;
 }
 
 void ProgramPageRequestsTest::downloadIsSavedWhereTheUserChose()
@@ -283,28 +289,29 @@ void ProgramPageRequestsTest::downloadIsSavedWhereTheUserChose()
     QFETCH(QString, name);
     QFETCH(bool, save);
 
-    auto home = contents(place("home"));
-    const auto work = contents(place("work"));
+    auto home = contents(place(QStringLiteral("home")));
+    const auto work = contents(place(QStringLiteral("work")));
     ProgramRun run;
     QVERIFY(startOn(run, address));
-    QVERIFY(!run.waitForWindow("Save file").isEmpty());
+    QVERIFY(!run.waitForWindow(QStringLiteral("Save file")).isEmpty());
     // The dialog starts in the download folder with the server's name: Return takes them.
-    QVERIFY(run.pressKeys({save ? "Return" : "Escape"}));
+    QVERIFY(run.pressKeys({save ? QStringLiteral("Return") : QStringLiteral("Escape")}));
     if (save) {
-        const QString saved = place("home/Downloads/" + name);
-        QVERIFY(!run.waitForWindow("Download").isEmpty());
+        const QString saved = place(QLatin1String("home/Downloads/") + name);
+        QVERIFY(!run.waitForWindow(QStringLiteral("Download")).isEmpty());
         QVERIFY(spinUntil([&] { return QFileInfo(saved).size() == download_.size(); }, 20000));
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), download_);
-        home.insert("Downloads/" + name, QCryptographicHash::hash(download_, QCryptographicHash::Md5).toHex());
+        home.insert(QLatin1String("Downloads/") + name,
+                    QCryptographicHash::hash(download_, QCryptographicHash::Md5).toHex());
     } else {
         QVERIFY(spinUntil([&] { return run.topLevelWindows() == QStringList{run.dialog()}; }));
     }
     QCOMPARE(run.closeCleanly(), QString());
-    QCOMPARE(describe(contents(place("home"))), describe(home));
-    QCOMPARE(describe(contents(place("work"))), describe(work));
-    QCOMPARE(describe(contents(place("tmp"))), QString());
+    QCOMPARE(describe(contents(place(QStringLiteral("home")))), describe(home));
+    QCOMPARE(describe(contents(place(QStringLiteral("work")))), describe(work));
+    QCOMPARE(describe(contents(place(QStringLiteral("tmp")))), QString());
 }
 
 void ProgramPageRequestsTest::offeredNamesAreSavedSafelyInTheDownloadFolder_data()
@@ -318,13 +325,14 @@ void ProgramPageRequestsTest::offeredNamesAreSavedSafelyInTheDownloadFolder_data
     QTest::newRow("hidden file the shell runs, no download folder")
         << ".bash_aliases" << QString() << none << "Downloads/bash_aliases";
     QTest::newRow("the shell's own start file")
-        << ".bashrc" << QString() << QStringList{".bashrc"} << "Downloads/bashrc";
+        << ".bashrc" << QString() << QStringList{QStringLiteral(".bashrc")} << "Downloads/bashrc";
     QTest::newRow("right-to-left override")
         << QString::fromUtf8("evil\u202Etxt.exe") << QString() << none << "Downloads/evil_txt.exe";
     QTest::newRow("parent folder") << ".." << QString() << none << "Downloads/download";
-    QTest::newRow("300 letters") << QString(296, 'n') + ".txt" << QString() << none
-                                 << "Downloads/" + QString(236, 'n') + ".txt";
-    QTest::newRow("name taken") << "report.bin" << QString() << QStringList{"Downloads/report.bin"}
+    QTest::newRow("300 letters") << QString(296, QLatin1Char('n')) + QLatin1String(".txt") << QString() << none
+                                 << QLatin1String("Downloads/") + QString(236, QLatin1Char('n'))
+                                        + QLatin1String(".txt");
+    QTest::newRow("name taken") << "report.bin" << QString() << QStringList{QStringLiteral("Downloads/report.bin")}
                                 << "Downloads/report (1).bin";
     QTest::newRow("the desktop's download folder is home") << ".profile"
                                                            << "$HOME/" << none << "Downloads/profile";
@@ -339,65 +347,66 @@ void ProgramPageRequestsTest::offeredNamesAreSavedSafelyInTheDownloadFolder()
     QFETCH(QStringList, present);
     QFETCH(QString, saved);
 
-    QVERIFY(QDir(place("home/Downloads")).removeRecursively());
+    QVERIFY(QDir(place(QStringLiteral("home/Downloads"))).removeRecursively());
     if (!downloadDir.isNull()) {
-        QVERIFY(QDir().mkpath(place("home/.config")));
-        QFile dirs(place("home/.config/user-dirs.dirs"));
+        QVERIFY(QDir().mkpath(place(QStringLiteral("home/.config"))));
+        QFile dirs(place(QStringLiteral("home/.config/user-dirs.dirs")));
         QVERIFY(dirs.open(QIODevice::WriteOnly));
         dirs.write("XDG_DOWNLOAD_DIR=\"" + downloadDir.toUtf8() + "\"\n");
     }
     for (const QString &file : present) {
-        QVERIFY(QDir().mkpath(QFileInfo(place("home/" + file)).path()));
-        QFile existing(place("home/" + file));
+        QVERIFY(QDir().mkpath(QFileInfo(place(QLatin1String("home/") + file)).path()));
+        QFile existing(place(QLatin1String("home/") + file));
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write("the user's own");
     }
-    auto home = contents(place("home"));
+    auto home = contents(place(QStringLiteral("home")));
     const QString name = QString::fromUtf8(QJsonDocument(QJsonArray{offered}).toJson(QJsonDocument::Compact));
-    const QString path = QStringLiteral("/offer/%1").arg(qHash(QString(QTest::currentDataTag())));
+    const QString path = QStringLiteral("/offer/%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag())));
     server_.setPage(path, QStringLiteral("<script>const a = document.createElement('a'); a.href = '/archive.zip';"
                                          " a.download = %1[0]; a.click()</script>")
                               .arg(name)
                               .toUtf8());
     ProgramRun run;
     QVERIFY(startOn(run, server_.url(path).toString()));
-    QVERIFY(!run.waitForWindow("Save file").isEmpty());
-    QVERIFY(run.pressKeys({"Return"}));
-    QVERIFY(!run.waitForWindow("Download").isEmpty());
-    QVERIFY(spinUntil([&] { return QFileInfo(place("home/" + saved)).size() == download_.size(); }, 20000));
+    QVERIFY(!run.waitForWindow(QStringLiteral("Save file")).isEmpty());
+    QVERIFY(run.pressKeys({QStringLiteral("Return")}));
+    QVERIFY(!run.waitForWindow(QStringLiteral("Download")).isEmpty());
+    QVERIFY(
+        spinUntil([&] { return QFileInfo(place(QLatin1String("home/") + saved)).size() == download_.size(); }, 20000));
     QCOMPARE(run.closeCleanly(), QString());
     // That file is all that changed in the home folder.
-    home.insert(saved.section('/', 0, 0), "folder");
+    home.insert(saved.section(QLatin1Char('/'), 0, 0), "folder");
     home.insert(saved, QCryptographicHash::hash(download_, QCryptographicHash::Md5).toHex());
-    QCOMPARE(describe(contents(place("home"))), describe(home));
-    QCOMPARE(describe(contents(place("tmp"))), QString());
+    QCOMPARE(describe(contents(place(QStringLiteral("home")))), describe(home));
+    QCOMPARE(describe(contents(place(QStringLiteral("tmp")))), QString());
 }
 
 void ProgramPageRequestsTest::silenceHoldsWhileThePageReloads()
 {
     // Each load asks twice and prints, then reloads the page.
-    server_.setPage("/reloading", "<script>alert('one'); alert('two'); print();"
-                                  "sessionStorage.n = 1 + +(sessionStorage.n || 0);"
-                                  "document.title = 'load ' + sessionStorage.n;"
-                                  "setTimeout(() => location.reload(), 100)</script>");
+    server_.setPage(QStringLiteral("/reloading"), "<script>alert('one'); alert('two'); print();"
+                                                  "sessionStorage.n = 1 + +(sessionStorage.n || 0);"
+                                                  "document.title = 'load ' + sessionStorage.n;"
+                                                  "setTimeout(() => location.reload(), 100)</script>");
     ProgramRun run;
-    QVERIFY(startOn(run, server_.url("/reloading").toString()));
-    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
+    QVERIFY(startOn(run, server_.url(QStringLiteral("/reloading")).toString()));
+    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url(QStringLiteral("/")).port());
     const QString first = run.waitForWindow(says);
     QVERIFY(!first.isEmpty());
-    QVERIFY(run.pressKeys({"Return"}));
+    QVERIFY(run.pressKeys({QStringLiteral("Return")}));
     // The second dialog offers silence, in the box before its OK button.
     QVERIFY(spinUntil([&] {
         const QString second = run.waitForWindow(says, 1000);
         return !second.isEmpty() && second != first;
     }));
-    QVERIFY(run.pressKeys({"shift+Tab", "space", "Return"}));
+    QVERIFY(run.pressKeys({QStringLiteral("shift+Tab"), QStringLiteral("space"), QStringLiteral("Return")}));
     // Reload after reload, the page shows nothing more: no dialog, no print question.
     int most = 0;
     QVERIFY2(spinUntil(
                  [&] {
                      most = qMax(most, run.topLevelWindows().size());
-                     return pageTitle(run).section(' ', 1).toInt() >= 8;
+                     return pageTitle(run).section(QLatin1Char(' '), 1).toInt() >= 8;
                  },
                  30000),
              qPrintable(pageTitle(run)));
@@ -426,9 +435,9 @@ void ProgramPageRequestsTest::floodsAreAskedOnce()
     QFETCH(QString, question);
     QFETCH(int, calls);
 
-    const QString path = QStringLiteral("/flood/%1").arg(qHash(QString(QTest::currentDataTag())));
+    const QString path = QStringLiteral("/flood/%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag())));
     server_.setPage(path, "<script>" + script.toUtf8() + "</script>");
-    const auto home = contents(place("home"));
+    const auto home = contents(place(QStringLiteral("home")));
     ProgramRun run;
     QVERIFY(startOn(run, server_.url(path).toString()));
     QVERIFY(!run.waitForWindow(question).isEmpty());
@@ -437,16 +446,16 @@ void ProgramPageRequestsTest::floodsAreAskedOnce()
     QVERIFY(spinUntil(
         [&] {
             most = qMax(most, run.topLevelWindows().size());
-            return pageTitle(run).section(' ', 1).toInt() >= calls;
+            return pageTitle(run).section(QLatin1Char(' '), 1).toInt() >= calls;
         },
         30000));
     QCOMPARE(most, 2);
     QCOMPARE(run.topLevelWindows().size(), 2);
-    QVERIFY2(pageTitle(run).startsWith("calls "), qPrintable(pageTitle(run)));
+    QVERIFY2(pageTitle(run).startsWith(QLatin1String("calls ")), qPrintable(pageTitle(run)));
     QCOMPARE(run.closeCleanly(), QString());
     // The downloads dropped left nothing behind.
-    QCOMPARE(describe(contents(place("home"))), describe(home));
-    QCOMPARE(describe(contents(place("tmp"))), QString());
+    QCOMPARE(describe(contents(place(QStringLiteral("home")))), describe(home));
+    QCOMPARE(describe(contents(place(QStringLiteral("tmp")))), QString());
 }
 
 void ProgramPageRequestsTest::longDialogsFitTheScreen_data()
@@ -461,27 +470,29 @@ void ProgramPageRequestsTest::longDialogsFitTheScreen()
 {
     QFETCH(QString, call);
 
-    const QString path = QStringLiteral("/long/%1").arg(qHash(QString(QTest::currentDataTag())));
+    const QString path = QStringLiteral("/long/%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag())));
     server_.setPage(path, "<title>Asking</title><script>onload = () => document.title = 'got ' + typeof "
                               + call.toUtf8() + "</script>");
     ProgramRun run;
     QVERIFY(startOn(run, server_.url(path).toString()));
-    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
+    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url(QStringLiteral("/")).port());
     const QString dialog = run.waitForWindow(says);
     QVERIFY(!dialog.isEmpty());
     // The whole window on the 1600x1200 screen, buttons included.
     QProcess info;
-    info.start("xwininfo", {"-id", dialog});
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), dialog});
     QVERIFY(info.waitForFinished(10000));
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
     const auto value = [&text](const QString &name) {
-        return QRegularExpression(name + ":\\s+(-?\\d+)").match(text).captured(1).toInt();
+        return QRegularExpression(name + QLatin1String(":\\s+(-?\\d+)")).match(text).captured(1).toInt();
     };
-    const QRect window(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+    const QRect window(value(QStringLiteral("Absolute upper-left X")), value(QStringLiteral("Absolute upper-left Y")),
+                       value(QStringLiteral("Width")), value(QStringLiteral("Height")));
     QVERIFY2(QRect(0, 0, 1600, 1200).contains(window), qPrintable(text));
     QVERIFY2(window.height() < 1000, qPrintable(text));
-    QVERIFY(run.pressKeys({"Return"}));
-    QVERIFY2(spinUntil([&] { return pageTitle(run).startsWith("got "); }, 20000), qPrintable(pageTitle(run)));
+    QVERIFY(run.pressKeys({QStringLiteral("Return")}));
+    QVERIFY2(spinUntil([&] { return pageTitle(run).startsWith(QLatin1String("got ")); }, 20000),
+             qPrintable(pageTitle(run)));
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
     QCOMPARE(run.closeCleanly(), QString());
 }
@@ -489,14 +500,16 @@ void ProgramPageRequestsTest::longDialogsFitTheScreen()
 void ProgramPageRequestsTest::capturePermissionsAreDenied()
 {
     // With devices to offer, the engine asks the program, which says no at once.
-    server_.setPage("/capture",
+    server_.setPage(QStringLiteral("/capture"),
                     "<title>Capturing</title><script>"
                     "const ask = c => navigator.mediaDevices.getUserMedia(c).then(() => 'granted', e => e.name);"
                     "Promise.all([ask({video: true}), ask({audio: true}), ask({video: true, audio: true})])"
                     ".then(got => document.title = got.join())</script>");
     ProgramRun run;
-    QVERIFY(startOn(run, server_.url("/capture").toString(), {"--use-fake-device-for-media-stream"}));
-    QVERIFY2(waitForTitle(run, "NotAllowedError,NotAllowedError,NotAllowedError"), qPrintable(pageTitle(run)));
+    QVERIFY(startOn(run, server_.url(QStringLiteral("/capture")).toString(),
+                    {QStringLiteral("--use-fake-device-for-media-stream")}));
+    QVERIFY2(waitForTitle(run, QStringLiteral("NotAllowedError,NotAllowedError,NotAllowedError")),
+             qPrintable(pageTitle(run)));
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
     QCOMPARE(run.closeCleanly(), QString());
 }
@@ -504,23 +517,23 @@ void ProgramPageRequestsTest::capturePermissionsAreDenied()
 void ProgramPageRequestsTest::closesWithTheToolkitsQuestionOpen()
 {
     // Saving over a file the user has: the toolkit's file dialog asks first.
-    QFile existing(place("home/Downloads/archive.zip"));
+    QFile existing(place(QStringLiteral("home/Downloads/archive.zip")));
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.write("the user's own");
     existing.close();
-    const auto home = contents(place("home"));
+    const auto home = contents(place(QStringLiteral("home")));
     ProgramRun run;
-    QVERIFY(startOn(run, server_.url("/archive.zip").toString()));
+    QVERIFY(startOn(run, server_.url(QStringLiteral("/archive.zip")).toString()));
     // The dialog proposes a free name; the user types the taken one over it.
-    QVERIFY(!run.waitForWindow("Save file").isEmpty());
-    QVERIFY(run.pressKeys({"ctrl+a"}));
-    QVERIFY(run.typeText("archive.zip"));
-    QVERIFY(run.pressKeys({"Return"}));
+    QVERIFY(!run.waitForWindow(QStringLiteral("Save file")).isEmpty());
+    QVERIFY(run.pressKeys({QStringLiteral("ctrl+a")}));
+    QVERIFY(run.typeText(QStringLiteral("archive.zip")));
+    QVERIFY(run.pressKeys({QStringLiteral("Return")}));
     QVERIFY(spinUntil([&] { return run.topLevelWindows().size() == 3; }));
     QCOMPARE(run.closeCleanly(1000), QString());
     qInfo("close to exit: %lld ms", run.closeToExitMs());
-    QCOMPARE(describe(contents(place("home"))), describe(home));
-    QCOMPARE(describe(contents(place("tmp"))), QString());
+    QCOMPARE(describe(contents(place(QStringLiteral("home")))), describe(home));
+    QCOMPARE(describe(contents(place(QStringLiteral("tmp")))), QString());
 }
 
 void ProgramPageRequestsTest::focusComesBackToThePage_data()
@@ -532,13 +545,19 @@ void ProgramPageRequestsTest::focusComesBackToThePage_data()
 
     const QString fill =
         QStringLiteral("<body style='margin:0'><input %1 style='display:block;width:100vw;height:100vh'>");
-    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port());
-    QTest::newRow("alert") << "<script>onload = () => alert('open')</script>" << 0 << says << QStringList{"Return"};
-    QTest::newRow("confirm") << "<script>onload = () => confirm('open')</script>" << 0 << says << QStringList{"Escape"};
-    QTest::newRow("sign-in") << "<iframe src='/secret'></iframe>" << 0 << "Sign in" << QStringList{"Escape"};
-    QTest::newRow("context menu") << fill.arg("type=text") << 3 << QString() << QStringList{"Escape"};
-    QTest::newRow("file chooser") << fill.arg("type=file") << 1 << "Open file" << QStringList{"Escape"};
-    QTest::newRow("colour chooser") << fill.arg("type=color") << 1 << "Choose a colour" << QStringList{"Escape"};
+    const QString says = QStringLiteral("127.0.0.1:%1 says").arg(server_.url(QStringLiteral("/")).port());
+    QTest::newRow("alert") << "<script>onload = () => alert('open')</script>" << 0 << says
+                           << QStringList{QStringLiteral("Return")};
+    QTest::newRow("confirm") << "<script>onload = () => confirm('open')</script>" << 0 << says
+                             << QStringList{QStringLiteral("Escape")};
+    QTest::newRow("sign-in") << "<iframe src='/secret'></iframe>" << 0 << "Sign in"
+                             << QStringList{QStringLiteral("Escape")};
+    QTest::newRow("context menu") << fill.arg(QStringLiteral("type=text")) << 3 << QString()
+                                  << QStringList{QStringLiteral("Escape")};
+    QTest::newRow("file chooser") << fill.arg(QStringLiteral("type=file")) << 1 << "Open file"
+                                  << QStringList{QStringLiteral("Escape")};
+    QTest::newRow("colour chooser") << fill.arg(QStringLiteral("type=color")) << 1 << "Choose a colour"
+                                    << QStringList{QStringLiteral("Escape")};
 }
 
 void ProgramPageRequestsTest::focusComesBackToThePage()
@@ -549,7 +568,7 @@ void ProgramPageRequestsTest::focusComesBackToThePage()
     QFETCH(QStringList, keys);
 
     // The page writes down every key it hears.
-    const QString path = QStringLiteral("/focus/%1").arg(qHash(QString(QTest::currentDataTag())));
+    const QString path = QStringLiteral("/focus/%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag())));
     server_.setPage(path, "<title>keys:</title><script>addEventListener('keydown', e => document.title += e.key, "
                           "true)</script>"
                               + page.toUtf8() + "<script>requestAnimationFrame(() => fetch('/drawn" + path.toUtf8()
@@ -558,7 +577,7 @@ void ProgramPageRequestsTest::focusComesBackToThePage()
     const int before = server_.requests().size();
     QVERIFY(startOn(run, server_.url(path).toString()));
     if (mouseButton) {
-        QVERIFY(server_.waitForRequest("/drawn" + path, before));
+        QVERIFY(server_.waitForRequest(QLatin1String("/drawn") + path, before));
         QVERIFY(run.clickIntoPage(100, 100, mouseButton));
     }
     if (dialog.isEmpty())
@@ -568,8 +587,8 @@ void ProgramPageRequestsTest::focusComesBackToThePage()
     QVERIFY(run.pressKeys(keys));
     QVERIFY(spinUntil([&] { return run.topLevelWindows() == QStringList{run.dialog()}; }));
     // Typed as a user does, into whatever has the keyboard now.
-    QVERIFY(run.typeText("abc"));
-    QVERIFY2(waitForTitle(run, "keys:abc"), qPrintable(pageTitle(run)));
+    QVERIFY(run.typeText(QStringLiteral("abc")));
+    QVERIFY2(waitForTitle(run, QStringLiteral("keys:abc")), qPrintable(pageTitle(run)));
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
     QCOMPARE(run.closeCleanly(), QString());
 }
@@ -592,23 +611,26 @@ void ProgramPageRequestsTest::fullScreenEndsWithThePageBack()
 
     const QColor blue(Qt::blue);
     // Full screen on a click; keys end it in the page's ways.
-    server_.setPage("/video", "<body style='margin:0'><div style='width:100vw;height:100vh;background:blue'"
-                              " onclick='this.requestFullscreen()'></div><script>"
-                              "const show = () => document.title = (document.fullscreenElement ? 'full ' : 'normal ')"
-                              " + innerWidth + 'x' + innerHeight;"
-                              "onkeydown = e => ({x: () => document.exitFullscreen(), n: () => location.href = "
-                              "'/video', a: () => alert('over')}[e.key] || (() => {}))();"
-                              "onresize = show; onload = () => requestAnimationFrame(show)</script>");
+    server_.setPage(QStringLiteral("/video"),
+                    "<body style='margin:0'><div style='width:100vw;height:100vh;background:blue'"
+                    " onclick='this.requestFullscreen()'></div><script>"
+                    "const show = () => document.title = (document.fullscreenElement ? 'full ' : 'normal ')"
+                    " + innerWidth + 'x' + innerHeight;"
+                    "onkeydown = e => ({x: () => document.exitFullscreen(), n: () => location.href = "
+                    "'/video', a: () => alert('over')}[e.key] || (() => {}))();"
+                    "onresize = show; onload = () => requestAnimationFrame(show)</script>");
     ProgramRun run;
-    QVERIFY(startOn(run, server_.url("/video").toString()));
-    QVERIFY(spinUntil([&] { return pageTitle(run).startsWith("normal "); }, 20000));
+    QVERIFY(startOn(run, server_.url(QStringLiteral("/video")).toString()));
+    QVERIFY(spinUntil([&] { return pageTitle(run).startsWith(QLatin1String("normal ")); }, 20000));
     const QString normal = pageTitle(run);
     const QString before = run.windowTree(run.dialog());
     const QImage shown = run.browserImage();
     QCOMPARE(shareOf(shown, blue), 1.0);
 
     // On a loaded machine the first click into a page just shown was seen lost, once.
-    QVERIFY(spinUntil([&] { return run.clickIntoPage(100, 100) && waitForTitle(run, "full 1600x1200", 5000); }, 30000));
+    QVERIFY(spinUntil(
+        [&] { return run.clickIntoPage(100, 100) && waitForTitle(run, QStringLiteral("full 1600x1200"), 5000); },
+        30000));
     // The page alone covers the screen, under a notice at the top that says how to leave.
     QCOMPARE(run.topLevelWindows().size(), 2);
     QImage screen;
@@ -617,23 +639,24 @@ void ProgramPageRequestsTest::fullScreenEndsWithThePageBack()
     QVERIFY(shareOf(screen.copy(top), blue) < 0.9);
     QCOMPARE(shareOf(screen.copy(0, 200, 1600, 1000), blue), 1.0);
 
-    if (ending == "close") {
+    if (ending == QLatin1String("close")) {
         QCOMPARE(run.closeCleanly(1000), QString());
         return;
     }
-    if (ending == "Esc") {
+    if (ending == QLatin1String("Esc")) {
         // The notice goes by itself.
         QVERIFY(spinUntil([&] { return shareOf(run.screenImage().copy(top), blue) == 1.0; }, 10000));
-        QVERIFY(run.pressKeys({"Escape"}));
-    } else if (ending == "kill") {
+        QVERIFY(run.pressKeys({QStringLiteral("Escape")}));
+    } else if (ending == QLatin1String("kill")) {
         for (const qint64 renderer : run.renderers())
             QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
     } else {
         QVERIFY(run.typeText(ending));
     }
-    if (ending == "a") {
-        QVERIFY(!run.waitForWindow(QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port())).isEmpty());
-        QVERIFY(run.pressKeys({"Return"}));
+    if (ending == QLatin1String("a")) {
+        QVERIFY(!run.waitForWindow(QStringLiteral("127.0.0.1:%1 says").arg(server_.url(QStringLiteral("/")).port()))
+                     .isEmpty());
+        QVERIFY(run.pressKeys({QStringLiteral("Return")}));
     }
     QVERIFY2(waitForTitle(run, normal), qPrintable(pageTitle(run)));
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});

@@ -141,38 +141,43 @@ void RobustnessTest::initTestCase()
     prefix_.reset(new MarkingPrefix(scratch_.path()));
     QVERIFY(prefix_->isValid());
 
-    server_.setPage("/page", "<title>Page</title><p>A page</p>");
-    server_.setPage("/target", "<title>Target</title>");
-    server_.setPage("/sandboxed-open", "<script>setInterval(() => window.open('/target'), 50)</script>");
-    server_.setPage("/sandboxed-report", "<script>setInterval(() => console.debug('\\u2063pop-up request tab '"
-                                         " + new URL('/target', location).href), 50)</script>");
-    server_.setHanging("/hang");
-    server_.setPage("/spin", "<title>Spin</title><script>fetch('/spinning').then(() => { while (true) {} })</script>");
-    server_.setPage("/clickable",
+    server_.setPage(QStringLiteral("/page"), "<title>Page</title><p>A page</p>");
+    server_.setPage(QStringLiteral("/target"), "<title>Target</title>");
+    server_.setPage(QStringLiteral("/sandboxed-open"),
+                    "<script>setInterval(() => window.open('/target'), 50)</script>");
+    server_.setPage(QStringLiteral("/sandboxed-report"),
+                    "<script>setInterval(() => console.debug('\\u2063pop-up request tab '"
+                    " + new URL('/target', location).href), 50)</script>");
+    server_.setHanging(QStringLiteral("/hang"));
+    server_.setPage(QStringLiteral("/spin"),
+                    "<title>Spin</title><script>fetch('/spinning').then(() => { while (true) {} })</script>");
+    server_.setPage(QStringLiteral("/clickable"),
                     "<title>Clickable</title><body style='margin:0;height:100vh' onclick=\"fetch('/clicked')\">"
                     "<script>onload = () => requestAnimationFrame(() => fetch('/drawn/clickable'))</script>");
-    server_.setPage("/long",
+    server_.setPage(QStringLiteral("/long"),
                     QStringLiteral("<script>location.href = 'http://127.0.0.1:%1/' + 'x'.repeat(1600000)</script>")
                         .arg(closedPort_)
                         .toUtf8());
-    server_.setPage("/select", "<body style='margin:0'><select style='width:200px;height:40px'>"
-                               "<option>one<option>two<option>three</select>"
-                               "<script>onload = () => requestAnimationFrame(() => fetch('/drawn/select'))</script>");
+    server_.setPage(QStringLiteral("/select"),
+                    "<body style='margin:0'><select style='width:200px;height:40px'>"
+                    "<option>one<option>two<option>three</select>"
+                    "<script>onload = () => requestAnimationFrame(() => fetch('/drawn/select'))</script>");
     for (int i = 0; i < 1000; ++i)
         server_.setPage(QStringLiteral("/t%1").arg(i), QStringLiteral("<title>t%1</title>").arg(i).toUtf8());
     // Calls home while it lives, so that the test knows it is there.
     const QByteArray alive = "<body style='background:" + kPageColour.name().toLatin1()
                              + "'><h1>Alive</h1>"
                                "<script>let n = 0; setInterval(() => fetch('/alive?' + n++), 100)</script>";
-    server_.setPage("/alive", "<title>Alive</title>" + alive);
+    server_.setPage(QStringLiteral("/alive"), "<title>Alive</title>" + alive);
     // Sends a form once, as a user would; the answer is the living page.
-    server_.setPage("/form", "<form method=post action=/alive><input name=order value=1></form>"
-                             "<script>onload = () => document.forms[0].submit()</script>");
-    server_.setPage("/fetch-https",
-                    "<script>fetch('" + tlsServer_.url("/").toEncoded() + "').catch(() => fetch('/fetched'))</script>");
-    server_.setPage("/alive-hog", "<title>Hog</title>" + alive
-                                      + "<script>const kept = []; setTimeout(() => { while (true) "
-                                        "kept.push(new Array(100000).fill(kept.length)) }, 300)</script>");
+    server_.setPage(QStringLiteral("/form"), "<form method=post action=/alive><input name=order value=1></form>"
+                                             "<script>onload = () => document.forms[0].submit()</script>");
+    server_.setPage(QStringLiteral("/fetch-https"), "<script>fetch('" + tlsServer_.url(QStringLiteral("/")).toEncoded()
+                                                        + "').catch(() => fetch('/fetched'))</script>");
+    server_.setPage(QStringLiteral("/alive-hog"),
+                    "<title>Hog</title>" + alive
+                        + "<script>const kept = []; setTimeout(() => { while (true) "
+                          "kept.push(new Array(100000).fill(kept.length)) }, 300)</script>");
 }
 
 void RobustnessTest::badAddressLeavesDialogWorking_data()
@@ -216,8 +221,9 @@ void RobustnessTest::badAddressLeavesDialogWorking()
 void RobustnessTest::errorPageForHugeAddressIsShortened()
 {
     ProgramRun run;
-    QVERIFY(startOn(run, "/long"));
-    QVERIFY(spinUntil([&] { return run.pageUrls().value(0).startsWith("data:text/html;base64,"); }, 30000));
+    QVERIFY(startOn(run, QStringLiteral("/long")));
+    QVERIFY(
+        spinUntil([&] { return run.pageUrls().value(0).startsWith(QLatin1String("data:text/html;base64,")); }, 30000));
     const QString errorPage = run.pageUrls().value(0);
     QVERIFY2(errorPage.size() <= kLongestAddressBytes, qPrintable(QString::number(errorPage.size())));
 
@@ -256,9 +262,10 @@ void RobustnessTest::popupThatWouldBlankPageIsIgnored_data()
     // A frame of another site, sandboxed without pop-ups: neither its script nor a report it writes opens one.
     const QString sandboxed = QStringLiteral("document.write(\"<iframe sandbox='allow-scripts'"
                                              " src='http://localhost:%1/%2'></iframe>\")")
-                                  .arg(server_.url("/").port());
-    QTest::newRow("sandboxed frame of another site") << sandboxed.arg("sandboxed-open");
-    QTest::newRow("sandboxed frame of another site, forged report") << sandboxed.arg("sandboxed-report");
+                                  .arg(server_.url(QStringLiteral("/")).port());
+    QTest::newRow("sandboxed frame of another site") << sandboxed.arg(QStringLiteral("sandboxed-open"));
+    QTest::newRow("sandboxed frame of another site, forged report")
+        << sandboxed.arg(QStringLiteral("sandboxed-report"));
 }
 
 void RobustnessTest::popupThatWouldBlankPageIsIgnored()
@@ -266,7 +273,7 @@ void RobustnessTest::popupThatWouldBlankPageIsIgnored()
     QFETCH(QString, request);
 
     // After asking for the pop-up the page keeps calling home, as long as it is there.
-    const QString tag = QTest::currentDataTag();
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
     const QString alive = QStringLiteral("/alive/%1/").arg(QString::number(qHash(tag)));
     const QString path = QStringLiteral("/opener/%1").arg(qHash(tag));
     server_.setPage(path, QStringLiteral("<title>Opener</title><script>%1;"
@@ -311,7 +318,7 @@ void RobustnessTest::popupFloodSettlesOnLastTarget()
     // flood that makes a page per request never settles within it.
     const QString last = QStringLiteral("t%1").arg(count - 1);
     SPIN_COMPARE(run.pages().value(0).title, last, 20000);
-    QCOMPARE(run.pageUrls(), QStringList{server_.url("/t" + QString::number(count - 1)).toString()});
+    QCOMPARE(run.pageUrls(), QStringList{server_.url(QLatin1String("/t") + QString::number(count - 1)).toString()});
     QCOMPARE(run.topLevelWindows(), QStringList{run.dialog()});
     // A page made and dropped for every request would keep ~0.4 MB each in the renderer.
     for (const qint64 renderer : run.renderers())
@@ -339,10 +346,10 @@ void RobustnessTest::startedProgramsGetUsersEnvironment()
     if (!userFlags.isEmpty())
         run.setEnvironmentVariable(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), userFlags);
     const int before = server_.requests().size();
-    const QStringList arguments{server_.url("/alive").toString()};
+    const QStringList arguments{server_.url(QStringLiteral("/alive")).toString()};
     QVERIFY(switchAfterAddress ? run.start(arguments) : run.startWithoutDevTools(arguments));
     QVERIFY(!run.waitForDialog().isEmpty());
-    QVERIFY(server_.waitForRequest("/alive?1", before));
+    QVERIFY(server_.waitForRequest(QStringLiteral("/alive?1"), before));
     // The QQ picture's link goes to the desktop's opener, a stub that writes down its environment.
     QCOMPARE(run.useContactLink(), QString());
     QCOMPARE(run.openerEnvironment(), run.startEnvironment());
@@ -360,7 +367,7 @@ void RobustnessTest::unavailableEngineIsShownInBrowserArea_data()
                                             << "its helper program /nonexistent/QtWebEngineProcess is missing";
     // A module of the same name first on the QML import path stands in for a broken installation.
     QTest::newRow("engine's QML module broken")
-        << "QML2_IMPORT_PATH" << scratch_.filePath("qml")
+        << "QML2_IMPORT_PATH" << scratch_.filePath(QStringLiteral("qml"))
         << "its page view cannot be made: qrc:/engine/BrowserView.qml:2:1: module \"QtWebEngine\" plugin \"missing\" not found";
 }
 
@@ -370,13 +377,13 @@ void RobustnessTest::unavailableEngineIsShownInBrowserArea()
     QFETCH(QString, value);
     QFETCH(QString, reason);
 
-    QVERIFY(QDir(scratch_.path()).mkpath("qml/QtWebEngine"));
-    QFile module(scratch_.filePath("qml/QtWebEngine/qmldir"));
+    QVERIFY(QDir(scratch_.path()).mkpath(QStringLiteral("qml/QtWebEngine")));
+    QFile module(scratch_.filePath(QStringLiteral("qml/QtWebEngine/qmldir")));
     QVERIFY(module.open(QIODevice::WriteOnly));
     module.write("module QtWebEngine\nplugin missing\n");
     module.close();
 
-    const QString address = server_.url("/page?a=1&b=2").toString();
+    const QString address = server_.url(QStringLiteral("/page?a=1&b=2")).toString();
     const QString notice =
         QStringLiteral("The page %1 cannot be shown: the web engine is not available (%2).").arg(address, reason);
     const int before = server_.requests().size();
@@ -387,7 +394,7 @@ void RobustnessTest::unavailableEngineIsShownInBrowserArea()
     QVERIFY(!run.waitForDialog().isEmpty());
     SPIN_COMPARE(run.browserWindowName(), notice, 10000);
     QCOMPARE(plainMessageShown(run.browserImage()), QString());
-    QCOMPARE(QString::fromUtf8(run.standardError()).split('\n', Qt::SkipEmptyParts),
+    QCOMPARE(QString::fromUtf8(run.standardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              QStringList{QStringLiteral("VovovUvudi: ") + notice});
 
     QCOMPARE(run.useCopyButton(), QString());
@@ -434,8 +441,8 @@ void RobustnessTest::exitsWithDropDownListOpen()
 {
     const int before = server_.requests().size();
     ProgramRun run;
-    QVERIFY(startOn(run, "/select"));
-    QVERIFY(server_.waitForRequest("/drawn/select", before));
+    QVERIFY(startOn(run, QStringLiteral("/select")));
+    QVERIFY(server_.waitForRequest(QStringLiteral("/drawn/select"), before));
     QVERIFY(run.clickIntoPage(20, 20));
     // The list opens as a window of the engine's inside the page's window.
     QVERIFY(spinUntil([&] { return !run.windowsInPage().isEmpty(); }));
@@ -448,7 +455,7 @@ void RobustnessTest::fiftyStartCloseCycles()
     clock.start();
     for (int cycle = 0; cycle < 50; ++cycle) {
         ProgramRun run;
-        QVERIFY2(startOn(run, "/page"), qPrintable(QString::number(cycle)));
+        QVERIFY2(startOn(run, QStringLiteral("/page")), qPrintable(QString::number(cycle)));
         const QString fault = run.closeCleanly();
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("cycle %1: %2").arg(cycle).arg(fault)));
     }
@@ -460,9 +467,9 @@ void RobustnessTest::httpsLeavesHomeAsItWas_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("userDatabase");  // the user has a certificate database of his own
 
-    const QString https = tlsServer_.url("/").toString();
+    const QString https = tlsServer_.url(QStringLiteral("/")).toString();
     QTest::newRow("https page") << https << false;
-    QTest::newRow("https request of an http page") << server_.url("/fetch-https").toString() << false;
+    QTest::newRow("https request of an http page") << server_.url(QStringLiteral("/fetch-https")).toString() << false;
     QTest::newRow("https page, the user's own database") << https << true;
 }
 
@@ -474,24 +481,27 @@ void RobustnessTest::httpsLeavesHomeAsItWas()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     if (userDatabase) {
-        const QString database = home.filePath(".pki/nssdb");
+        const QString database = home.filePath(QStringLiteral(".pki/nssdb"));
         QVERIFY(QDir().mkpath(database));
-        QCOMPARE(QProcess::execute("certutil", {"-N", "-d", "sql:" + database, "--empty-password"}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("certutil"),
+                                   {QStringLiteral("-N"), QStringLiteral("-d"), QLatin1String("sql:") + database,
+                                    QStringLiteral("--empty-password")}),
+                 0);
     }
     const QStringList before = snapshot(home.path());
     QCOMPARE(before.isEmpty(), !userDatabase);
 
     const int requestsBefore = server_.requests().size();
     ProgramRun run;
-    run.setEnvironmentVariable("HOME", home.path());
+    run.setEnvironmentVariable(QStringLiteral("HOME"), home.path());
     QVERIFY(run.start({address}));
     QVERIFY(!run.waitForDialog().isEmpty());
-    if (address.startsWith("https:")) {
+    if (address.startsWith(QLatin1String("https:"))) {
         // The engine refuses the certificate, and the program shows its error page.
-        QVERIFY(spinUntil([&] { return run.pageUrls().value(0).startsWith("data:"); }, 20000));
+        QVERIFY(spinUntil([&] { return run.pageUrls().value(0).startsWith(QLatin1String("data:")); }, 20000));
         QVERIFY(dataAddressContent(run.pageUrls().value(0)).contains("ERR_CERT_AUTHORITY_INVALID (-202)"));
     } else {
-        QVERIFY(server_.waitForRequest("/fetched", requestsBefore));
+        QVERIFY(server_.waitForRequest(QStringLiteral("/fetched"), requestsBefore));
     }
     QCOMPARE(run.closeCleanly(), QString());
     QCOMPARE(snapshot(home.path()), before);
@@ -508,7 +518,8 @@ void RobustnessTest::deadRendererBringsPageBackOnce_data()
     // Loading the answer again would send the form again: it is not reloaded.
     QTest::newRow("the answer to a form, killed once") << "/form" << QStringList() << 1;
     // The script engine's heap is kept small, so the page runs out of it at once, each time it is loaded.
-    QTest::newRow("out of memory") << "/alive-hog" << QStringList{"--js-flags=--max-old-space-size=64"} << 0;
+    QTest::newRow("out of memory") << "/alive-hog" << QStringList{QStringLiteral("--js-flags=--max-old-space-size=64")}
+                                   << 0;
 }
 
 void RobustnessTest::deadRendererBringsPageBackOnce()
@@ -532,13 +543,13 @@ void RobustnessTest::deadRendererBringsPageBackOnce()
         QVERIFY(spinUntil([&] { return std::all_of(renderers.begin(), renderers.end(), processGone); }));
         before = server_.requests().size();
         // After the first death the page is loaded again: it calls home anew.
-        if (kill == 1 && path != "/form")
-            QVERIFY2(server_.waitForRequest("/alive?1", before, 10000), "the page did not come back");
+        if (kill == 1 && path != QLatin1String("/form"))
+            QVERIFY2(server_.waitForRequest(QStringLiteral("/alive?1"), before, 10000), "the page did not come back");
     }
-    if (kills != 1 || path == "/form")
+    if (kills != 1 || path == QLatin1String("/form"))
         SPIN_COMPARE(plainMessageShown(run.browserImage()), QString(), 10000);
-    if (path == "/form")
-        QCOMPARE(server_.requests().mid(before).filter(QRegularExpression("^/alive")), QStringList());
+    if (path == QLatin1String("/form"))
+        QCOMPARE(server_.requests().mid(before).filter(QRegularExpression(QStringLiteral("^/alive"))), QStringList());
 
     QCOMPARE(run.useCopyButton(), QString());
     QCOMPARE(run.useCheckBox(), QString());
@@ -549,8 +560,8 @@ void RobustnessTest::hungPageLeavesDialogResponsive()
 {
     ProgramRun run;
     const int before = server_.requests().size();
-    QVERIFY(startOn(run, "/spin"));
-    QVERIFY(server_.waitForRequest("/spinning", before));
+    QVERIFY(startOn(run, QStringLiteral("/spin")));
+    QVERIFY(server_.waitForRequest(QStringLiteral("/spinning"), before));
     QCOMPARE(run.useCopyButton(1000), QString());
     QCOMPARE(run.useCheckBox(1000), QString());
     QCOMPARE(run.closeCleanly(), QString());

@@ -61,8 +61,10 @@ public:
         if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty())
             return QStringLiteral("weston or Xwayland is not installed (scripts/setup.sh installs them)");
-        xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                             QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight)});
+        xvfb_.start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight)});
         if (!spinUntil([this] { return xvfb_.canReadLine() || xvfb_.state() == QProcess::NotRunning; }, 10000)
             || !xvfb_.canReadLine())
             return QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(xvfb_.readAllStandardError());
@@ -75,9 +77,11 @@ public:
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         weston_.setProcessEnvironment(environment);
         weston_.setProcessChannelMode(QProcess::MergedChannels);
-        weston_.start(QStringLiteral("weston"), {"--backend=x11-backend.so", "--socket=wayland-test", "--xwayland",
-                                                 "--idle-time=0", QStringLiteral("--width=%1").arg(kScreenWidth),
-                                                 QStringLiteral("--height=%1").arg(kScreenHeight)});
+        weston_.start(QStringLiteral("weston"),
+                      {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--socket=wayland-test"),
+                       QStringLiteral("--xwayland"), QStringLiteral("--idle-time=0"),
+                       QStringLiteral("--width=%1").arg(kScreenWidth),
+                       QStringLiteral("--height=%1").arg(kScreenHeight)});
         static const QRegularExpression xServer(QStringLiteral("xserver listening on display (:\\d+)"));
         const bool started = spinUntil(
             [this] {
@@ -98,18 +102,20 @@ public:
 
     QImage screenshot() const
     {
-        const ProcessRun shot =
-            ProcessRun::of(QStringLiteral("import"), {"-display", hostDisplay_, "-window", "root", "png:-"},
-                           QProcessEnvironment::systemEnvironment(), 10000);
+        const ProcessRun shot = ProcessRun::of(QStringLiteral("import"),
+                                               {QStringLiteral("-display"), hostDisplay_, QStringLiteral("-window"),
+                                                QStringLiteral("root"), QStringLiteral("png:-")},
+                                               QProcessEnvironment::systemEnvironment(), 10000);
         return QImage::fromData(shot.output, "PNG");
     }
 
     // The windows of the XWayland server named so, one id a line.
     QByteArray xwaylandWindows(const QString &name) const
     {
-        return ProcessRun::of(QStringLiteral("xdotool"),
-                              {"search", "--name", QLatin1Char('^') + name + QLatin1Char('$')}, xwaylandEnvironment(),
-                              10000)
+        return ProcessRun::of(
+                   QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$')},
+                   xwaylandEnvironment(), 10000)
             .output;
     }
 
@@ -211,8 +217,8 @@ void WaylandTest::pageShows()
         },
         20000);
     if (!shown)
-        weston.screenshot().save(
-            QDir::temp().filePath(QStringLiteral("tst_wayland-%1.png").arg(QTest::currentDataTag())));
+        weston.screenshot().save(QDir::temp().filePath(
+            QStringLiteral("tst_wayland-%1.png").arg(QString::fromUtf8(QTest::currentDataTag()))));
     QVERIFY2(shown, qPrintable(QStringLiteral("%1 pixels of the page's colour in %2x%3+%4+%5 (a screenshot is in %6)")
                                    .arg(shownPage.pixels)
                                    .arg(shownPage.box.width())

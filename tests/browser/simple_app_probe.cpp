@@ -105,18 +105,19 @@ CefRefPtr<CefBrowser> startBrowser()
 void reportViewsWindow(const QString &prefix, CefRefPtr<CefBrowserView> view)
 {
     CefRefPtr<CefWindow> window = view->GetWindow();
-    report(prefix + "window_title", engine::toQString(window->GetTitle()));
-    report(prefix + "window_visible", window->IsVisible());
-    report(prefix + "window_size", sizeText(window->GetSize()));
-    report(prefix + "children", QString::number(window->GetChildViewCount()));
-    report(prefix + "child_is_browser_view", window->GetChildViewAt(0) == view);
-    report(prefix + "view_visible", view->IsVisible());
-    report(prefix + "view_focused", view->HasFocus());
+    report(prefix + QLatin1String("window_title"), engine::toQString(window->GetTitle()));
+    report(prefix + QLatin1String("window_visible"), window->IsVisible());
+    report(prefix + QLatin1String("window_size"), sizeText(window->GetSize()));
+    report(prefix + QLatin1String("children"), QString::number(window->GetChildViewCount()));
+    report(prefix + QLatin1String("child_is_browser_view"), window->GetChildViewAt(0) == view);
+    report(prefix + QLatin1String("view_visible"), view->IsVisible());
+    report(prefix + QLatin1String("view_focused"), view->HasFocus());
     // What the window's delegate asks for, for the window and for the browser view.
     CefRefPtr<CefViewDelegate> delegate = window->GetDelegate();
-    report(prefix + "preferred_size",
-           delegate ? sizeText(delegate->GetPreferredSize(window)) + ',' + sizeText(delegate->GetPreferredSize(view))
-                    : QStringLiteral("none"));
+    report(prefix + QLatin1String("preferred_size"), delegate ? sizeText(delegate->GetPreferredSize(window))
+                                                                    + QLatin1Char(',')
+                                                                    + sizeText(delegate->GetPreferredSize(view))
+                                                              : QStringLiteral("none"));
 }
 
 // A views window whose browser has the handler as its client takes the page's
@@ -258,14 +259,15 @@ bool runPopups()
     for (const CefRefPtr<CefBrowser> &popup : client->browsers) {
         if (popup->IsSame(openerView->GetBrowser()))
             continue;
-        const QString prefix = QUrl(engine::toQString(popup->GetMainFrame()->GetURL())).path().mid(1) + '.';
+        const QString prefix =
+            QUrl(engine::toQString(popup->GetMainFrame()->GetURL())).path().mid(1) + QLatin1Char('.');
         CefRefPtr<CefBrowserView> popupView = CefBrowserView::GetForBrowser(popup);
-        report(prefix + "in_views_window", popupView && popupView->GetWindow());
+        report(prefix + QLatin1String("in_views_window"), popupView && popupView->GetWindow());
         if (!popupView || !popupView->GetWindow())
             continue;
         reportViewsWindow(prefix, popupView);
-        report(prefix + "same_delegate", popupView->GetDelegate() == appDelegate);
-        report(prefix + "keyboard_focus", hasKeyboardFocus(popup));
+        report(prefix + QLatin1String("same_delegate"), popupView->GetDelegate() == appDelegate);
+        report(prefix + QLatin1String("keyboard_focus"), hasKeyboardFocus(popup));
     }
     return true;
 }

@@ -24,13 +24,13 @@ ProcessRun runProbe(const QString &what, const QStringList &switches)
 // What a views window holding the application's browser view shows.
 Facts viewsWindowFacts(const QString &prefix = QString())
 {
-    return {{prefix + "window_visible", "1"},
-            {prefix + "window_size", "800x600"},
-            {prefix + "preferred_size", "800x600,800x600"},
-            {prefix + "children", "1"},
-            {prefix + "child_is_browser_view", "1"},
-            {prefix + "view_visible", "1"},
-            {prefix + "view_focused", "1"}};
+    return {{prefix + QLatin1String("window_visible"), QStringLiteral("1")},
+            {prefix + QLatin1String("window_size"), QStringLiteral("800x600")},
+            {prefix + QLatin1String("preferred_size"), QStringLiteral("800x600,800x600")},
+            {prefix + QLatin1String("children"), QStringLiteral("1")},
+            {prefix + QLatin1String("child_is_browser_view"), QStringLiteral("1")},
+            {prefix + QLatin1String("view_visible"), QStringLiteral("1")},
+            {prefix + QLatin1String("view_focused"), QStringLiteral("1")}};
 }
 
 Facts united(Facts facts, const Facts &more)
@@ -57,7 +57,7 @@ private slots:
     void popupsGetWindowsOfTheirOwn();
 
 private:
-    QString pageUrl() const { return server_.url("/page").toString(); }
+    QString pageUrl() const { return server_.url(QStringLiteral("/page")).toString(); }
 
     TestServer server_;
 };
@@ -65,12 +65,12 @@ private:
 void SimpleAppTest::initTestCase()
 {
     QVERIFY(server_.start());
-    server_.setPage("/page", titledPage("Local page"));
+    server_.setPage(QStringLiteral("/page"), titledPage("Local page"));
     // The default start page, asked for through this server as the engine's proxy.
-    server_.setPage("/", titledPage("Start page"));
-    server_.setPage("/opener", titledPage("Opener", "<script>window.open('/popup1');</script>"));
-    server_.setPage("/popup1", titledPage("Pop-up 1", "<script>window.open('/popup2');</script>"));
-    server_.setPage("/popup2", titledPage("Pop-up 2"));
+    server_.setPage(QStringLiteral("/"), titledPage("Start page"));
+    server_.setPage(QStringLiteral("/opener"), titledPage("Opener", "<script>window.open('/popup1');</script>"));
+    server_.setPage(QStringLiteral("/popup1"), titledPage("Pop-up 1", "<script>window.open('/popup2');</script>"));
+    server_.setPage(QStringLiteral("/popup2"), titledPage("Pop-up 2"));
 }
 
 void SimpleAppTest::browserProcessHandlerIsTheApplication()
@@ -95,19 +95,28 @@ void SimpleAppTest::startWindow_data()
     QTest::addColumn<QStringList>("switches");
     QTest::addColumn<Facts>("expected");
 
-    const Facts common = {{"address", pageUrl()}, {"page_title", "Local page"}, {"window_visible", "1"}};
+    const Facts common = {{QStringLiteral("address"), pageUrl()},
+                          {QStringLiteral("page_title"), QStringLiteral("Local page")},
+                          {QStringLiteral("window_visible"), QStringLiteral("1")}};
     // A native pop-up keeps its name whatever the page's title.
-    const Facts native = united(common, {{"window", "native"}, {"window_title", "popview"}, {"window_top_level", "1"}});
-    const Facts views = united(united(common, viewsWindowFacts()),
-                               {{"window", "views"}, {"window_title", "Local page"}, {"keyboard_focus", "1"}});
-    const QString url = "--url=" + pageUrl();
+    const Facts native = united(common, {{QStringLiteral("window"), QStringLiteral("native")},
+                                         {QStringLiteral("window_title"), QStringLiteral("popview")},
+                                         {QStringLiteral("window_top_level"), QStringLiteral("1")}});
+    const Facts views =
+        united(united(common, viewsWindowFacts()), {{QStringLiteral("window"), QStringLiteral("views")},
+                                                    {QStringLiteral("window_title"), QStringLiteral("Local page")},
+                                                    {QStringLiteral("keyboard_focus"), QStringLiteral("1")}});
+    const QString url = QLatin1String("--url=") + pageUrl();
 
-    QTest::newRow("no switches") << QStringList{url} << united(native, {{"views_flag", "0"}});
-    QTest::newRow("use-views") << QStringList{"--use-views", url} << united(views, {{"views_flag", "1"}});
+    QTest::newRow("no switches") << QStringList{url}
+                                 << united(native, {{QStringLiteral("views_flag"), QStringLiteral("0")}});
+    QTest::newRow("use-views") << QStringList{QStringLiteral("--use-views"), url}
+                               << united(views, {{QStringLiteral("views_flag"), QStringLiteral("1")}});
     QTest::newRow("use-views, enable-chrome-runtime")
-        << QStringList{"--use-views", "--enable-chrome-runtime", url} << united(native, {{"views_flag", "1"}});
-    QTest::newRow("enable-chrome-runtime")
-        << QStringList{"--enable-chrome-runtime", url} << united(native, {{"views_flag", "0"}});
+        << QStringList{QStringLiteral("--use-views"), QStringLiteral("--enable-chrome-runtime"), url}
+        << united(native, {{QStringLiteral("views_flag"), QStringLiteral("1")}});
+    QTest::newRow("enable-chrome-runtime") << QStringList{QStringLiteral("--enable-chrome-runtime"), url}
+                                           << united(native, {{QStringLiteral("views_flag"), QStringLiteral("0")}});
 }
 
 void SimpleAppTest::startWindow()
@@ -126,8 +135,9 @@ void SimpleAppTest::defaultStartPage_data()
     QTest::addColumn<QString>("window");
 
     QTest::newRow("no url switch") << QStringList() << "native";
-    QTest::newRow("empty url") << QStringList{"--url="} << "native";
-    QTest::newRow("empty url, use-views") << QStringList{"--url=", "--use-views"} << "views";
+    QTest::newRow("empty url") << QStringList{QStringLiteral("--url=")} << "native";
+    QTest::newRow("empty url, use-views")
+        << QStringList{QStringLiteral("--url="), QStringLiteral("--use-views")} << "views";
 }
 
 void SimpleAppTest::defaultStartPage()
@@ -136,11 +146,14 @@ void SimpleAppTest::defaultStartPage()
     QFETCH(QString, window);
 
     // Through the test's server as proxy the public start page never leaves the machine.
-    const QString proxy = QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(server_.url("/").port());
+    const QString proxy =
+        QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(server_.url(QStringLiteral("/")).port());
     const int requestsBefore = server_.requests().size();
     const ProcessRun run = runProbe(QStringLiteral("start"), switches + QStringList{proxy});
     QVERIFY2(run.ok(), run.problem());
-    run.verify({{"address", kDefaultStartPage}, {"page_title", "Start page"}, {"window", window}});
+    run.verify({{QStringLiteral("address"), kDefaultStartPage},
+                {QStringLiteral("page_title"), QStringLiteral("Start page")},
+                {QStringLiteral("window"), window}});
     QVERIFY(server_.requests().mid(requestsBefore).contains(kDefaultStartPage));
 }
 
@@ -151,13 +164,15 @@ void SimpleAppTest::closingViewsWindow_data()
 
     // Either way the browser has closed before its window goes, and the
     // window's delegate has let go of the browser view.
-    const Facts closed = {{"browser_listed_when_window_went", "0"},
-                          {"browser_listed", "0"},
-                          {"view_has_browser", "0"},
-                          {"view_held_elsewhere", "0"}};
+    const Facts closed = {{QStringLiteral("browser_listed_when_window_went"), QStringLiteral("0")},
+                          {QStringLiteral("browser_listed"), QStringLiteral("0")},
+                          {QStringLiteral("view_has_browser"), QStringLiteral("0")},
+                          {QStringLiteral("view_held_elsewhere"), QStringLiteral("0")}};
     // While the browser's close is pending the window stays.
     QTest::newRow("window asked to close")
-        << "close-window" << united(closed, {{"closed_at_first_request", "0"}, {"closed_at_second_request", "0"}});
+        << "close-window"
+        << united(closed, {{QStringLiteral("closed_at_first_request"), QStringLiteral("0")},
+                           {QStringLiteral("closed_at_second_request"), QStringLiteral("0")}});
     // A window whose view has no browser any more closes at its first request.
     QTest::newRow("browser closed") << "close-browser" << closed;
 }
@@ -167,23 +182,27 @@ void SimpleAppTest::closingViewsWindow()
     QFETCH(QString, what);
     QFETCH(Facts, expected);
 
-    const ProcessRun run = runProbe(what, {"--use-views", "--url=" + pageUrl()});
+    const ProcessRun run = runProbe(what, {QStringLiteral("--use-views"), QStringLiteral("--url=") + pageUrl()});
     QVERIFY2(run.ok(), run.problem());
     run.verify(expected);
 }
 
 void SimpleAppTest::popupsGetWindowsOfTheirOwn()
 {
-    const ProcessRun run = runProbe(QStringLiteral("popups"), {"--use-views", "--url=" + pageUrl(),
-                                                               "--opener=" + server_.url("/opener").toString()});
+    const ProcessRun run = runProbe(QStringLiteral("popups"),
+                                    {QStringLiteral("--use-views"), QLatin1String("--url=") + pageUrl(),
+                                     QLatin1String("--opener=") + server_.url(QStringLiteral("/opener")).toString()});
     QVERIFY2(run.ok(), run.problem());
     // The opener and two pop-ups, each pop-up in one window of its own.
     // The newest window has the keyboard.
-    Facts expected = {
-        {"app_view_delegate", "1"}, {"browsers", "3"}, {"new_top_level_windows", "2"}, {"popup2.keyboard_focus", "1"}};
+    Facts expected = {{QStringLiteral("app_view_delegate"), QStringLiteral("1")},
+                      {QStringLiteral("browsers"), QStringLiteral("3")},
+                      {QStringLiteral("new_top_level_windows"), QStringLiteral("2")},
+                      {QStringLiteral("popup2.keyboard_focus"), QStringLiteral("1")}};
     for (const QString &popup : {QStringLiteral("popup1."), QStringLiteral("popup2.")})
         expected = united(united(expected, viewsWindowFacts(popup)),
-                          {{popup + "in_views_window", "1"}, {popup + "same_delegate", "1"}});
+                          {{popup + QLatin1String("in_views_window"), QStringLiteral("1")},
+                           {popup + QLatin1String("same_delegate"), QStringLiteral("1")}});
     run.verify(expected);
 }
 

@@ -32,11 +32,11 @@ QString decodeDataPage(const QString &address)
 
 QString htmlUnescaped(QString text)
 {
-    return text.replace("&lt;", "<")
-        .replace("&gt;", ">")
-        .replace("&quot;", "\"")
-        .replace("&#39;", "'")
-        .replace("&amp;", "&");
+    return text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&#39;"), QStringLiteral("'"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
 }
 
 class FakeFrame : public CefFrame {
@@ -275,16 +275,22 @@ void TestSimpleHandler::errorPage_data()
 
     QTest::newRow("name not resolved")
         << "http://nowhere.invalid/" << -105 << "ERR_NAME_NOT_RESOLVED"
-        << kPageHead + "http://nowhere.invalid/ with error ERR_NAME_NOT_RESOLVED (-105).</h2></body></html>";
+        << kPageHead
+               + QLatin1String("http://nowhere.invalid/ with error ERR_NAME_NOT_RESOLVED (-105).</h2></body></html>");
     QTest::newRow("positive code") << "http://127.0.0.1:8000/missing" << 404 << ""
-                                   << kPageHead + "http://127.0.0.1:8000/missing with error  (404).</h2></body></html>";
+                                   << kPageHead
+                                          + QLatin1String(
+                                              "http://127.0.0.1:8000/missing with error  (404).</h2></body></html>");
     QTest::newRow("empty address") << "" << -102 << "ERR_CONNECTION_REFUSED"
-                                   << kPageHead + " with error ERR_CONNECTION_REFUSED (-102).</h2></body></html>";
+                                   << kPageHead
+                                          + QLatin1String(
+                                              " with error ERR_CONNECTION_REFUSED (-102).</h2></body></html>");
     QTest::newRow("markup")
         << "http://x.invalid/?q=<script>alert('x')</script>&a=\"1\"" << -2 << "<b>ERR & 'FAILED'</b>"
         << kPageHead
-               + "http://x.invalid/?q=&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;a=&quot;1&quot; with error "
-                 "&lt;b&gt;ERR &amp; &#39;FAILED&#39;&lt;/b&gt; (-2).</h2></body></html>";
+               + QLatin1String(
+                   "http://x.invalid/?q=&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;a=&quot;1&quot; with error "
+                   "&lt;b&gt;ERR &amp; &#39;FAILED&#39;&lt;/b&gt; (-2).</h2></body></html>");
     QTest::newRow("non-ASCII")
         << QString::fromUtf8("http://例子.invalid/路径?ä=ö") << -105 << QString::fromUtf8("无法解析 — ünïcode")
         << kPageHead
@@ -292,8 +298,9 @@ void TestSimpleHandler::errorPage_data()
                    "http://例子.invalid/路径?ä=ö with error 无法解析 — ünïcode (-105).</h2></body></html>");
     QTest::newRow("aborted") << "http://127.0.0.1:8000/slow" << -3 << "ERR_ABORTED"
                              << "";
-    QTest::newRow("own error page failing") << kDataPrefix + "PGh0bWw%2BPC9odG1sPg%3D%3D" << -2 << "ERR_FAILED"
-                                            << "";
+    QTest::newRow("own error page failing")
+        << kDataPrefix + QLatin1String("PGh0bWw%2BPC9odG1sPg%3D%3D") << -2 << "ERR_FAILED"
+        << "";
 }
 
 void TestSimpleHandler::errorPage()
@@ -532,7 +539,7 @@ void TestSimpleHandler::secondHandlerFailsSingleInstanceCheck()
 {
     const CefRefPtr<SimpleHandler> second = new SimpleHandler(true);
 
-    QCOMPARE(log_->take(), QStringList{"simple_handler.cpp 3: Check failed: !g_instance. "});
+    QCOMPARE(log_->take(), QStringList{QStringLiteral("simple_handler.cpp 3: Check failed: !g_instance. ")});
     QCOMPARE(SimpleHandler::Instance(), second.get());
 }
 
@@ -541,26 +548,27 @@ void TestSimpleHandler::callbacksOffUiThread_data()
     QTest::addColumn<Callback>("callback");
     QTest::addColumn<QString>("effect");
 
-    // Each starts with the browser listed once.
-    QTest::newRow("OnTitleChange") << Callback([](SimpleHandler &handler, CefRefPtr<FakeBrowser> browser) {
+    // Each starts with the browser listed once. A callback that concatenates
+    // returns a QString: a QStringBuilder would outlive the parts it refers to.
+    QTest::newRow("OnTitleChange") << Callback([](SimpleHandler &handler, CefRefPtr<FakeBrowser> browser) -> QString {
         handler.OnTitleChange(browser, "title");
-        return QString::number(handler.browsers().size()) + " listed";
+        return QString::number(handler.browsers().size()) + QLatin1String(" listed");
     }) << "1 listed";
-    QTest::newRow("OnAfterCreated") << Callback([](SimpleHandler &handler, CefRefPtr<FakeBrowser> browser) {
+    QTest::newRow("OnAfterCreated") << Callback([](SimpleHandler &handler, CefRefPtr<FakeBrowser> browser) -> QString {
         handler.OnAfterCreated(browser);
-        return QString::number(handler.browsers().size()) + " listed";
+        return QString::number(handler.browsers().size()) + QLatin1String(" listed");
     }) << "2 listed";
     QTest::newRow("DoClose") << Callback([](SimpleHandler &handler, CefRefPtr<FakeBrowser> browser) {
         return QVariant(handler.DoClose(browser)).toString();
     }) << "false";
-    QTest::newRow("OnBeforeClose") << Callback([](SimpleHandler &handler, CefRefPtr<FakeBrowser> browser) {
+    QTest::newRow("OnBeforeClose") << Callback([](SimpleHandler &handler, CefRefPtr<FakeBrowser> browser) -> QString {
         handler.OnBeforeClose(browser);
-        return QString::number(handler.browsers().size()) + " listed";
+        return QString::number(handler.browsers().size()) + QLatin1String(" listed");
     }) << "0 listed";
     QTest::newRow("OnLoadError") << Callback([](SimpleHandler &handler, CefRefPtr<FakeBrowser> browser) {
         handler.OnLoadError(browser, browser->mainFrame, ERR_FAILED, "ERR_FAILED", "http://127.0.0.1:8000/");
         return decodeDataPage(browser->mainFrame->loads.value(0));
-    }) << kPageHead + "http://127.0.0.1:8000/ with error ERR_FAILED (-2).</h2></body></html>";
+    }) << kPageHead + QLatin1String("http://127.0.0.1:8000/ with error ERR_FAILED (-2).</h2></body></html>");
 }
 
 void TestSimpleHandler::callbacksOffUiThread()

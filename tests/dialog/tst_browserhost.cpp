@@ -42,15 +42,15 @@ QWindow *BrowserHostTest::browserWindow() const
 void BrowserHostTest::initTestCase()
 {
     QVERIFY(server_.start());
-    server_.setPage("/page", "<title>Hosted</title><p>The hosted page</p>");
-    dialog_ = new VideoDialog(nullptr, server_.url("/page").toString());
+    server_.setPage(QStringLiteral("/page"), "<title>Hosted</title><p>The hosted page</p>");
+    dialog_ = new VideoDialog(nullptr, server_.url(QStringLiteral("/page")).toString());
     // Before the engine has reported the browser: this resize, and the one the
     // first show sends, find no browser to move.
     dialog_->resize(1100, 800);
     dialog_->show();
     QVERIFY(spinUntil([this] { return dialog_->windowHandle()->isExposed(); }));
     QVERIFY(spinUntil([] { return SimpleHandler::Instance()->FirstBrowser() != nullptr; }, 20000));
-    QVERIFY(server_.waitForRequest("/page"));
+    QVERIFY(server_.waitForRequest(QStringLiteral("/page")));
 }
 
 void BrowserHostTest::browserIsChildOfBrowserArea()

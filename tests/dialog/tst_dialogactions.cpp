@@ -29,7 +29,8 @@ public slots:
     void handle(const QUrl &url) { urls.append(url); }
 };
 
-const QStringList desktopSchemes = {"tencent", "http", "https", "mailto", "file"};
+const QStringList desktopSchemes = {QStringLiteral("tencent"), QStringLiteral("http"), QStringLiteral("https"),
+                                    QStringLiteral("mailto"), QStringLiteral("file")};
 
 // The rows of red text (the two lines under the QQ picture) below a given
 // height, as the rectangles their red pixels cover.
@@ -101,7 +102,7 @@ void TestDialogActions::copyLink_data()
 {
     QTest::addColumn<QString>("url");
 
-    QTest::newRow("empty") << QString("");
+    QTest::newRow("empty") << QString();
     QTest::newRow("plain") << QStringLiteral("http://127.0.0.1:8080/watch?v=1&t=2#top");
     QTest::newRow("non-ASCII") << QStringLiteral("http://例え.テスト/视频?标题=中文&ä=ö");
     QTest::newRow("blanks kept") << QStringLiteral("  http://127.0.0.1/ \t");
@@ -163,7 +164,8 @@ void TestDialogActions::qqLinkTargets()
         QCOMPARE(m_catcher.urls.size(), 1);
         QCOMPARE(m_catcher.urls.first(), QUrl(qqLink, QUrl::TolerantMode));
         // The desktop sees the scheme and host in lower case.
-        QCOMPARE(m_catcher.urls.first().toString(), QString(qqLink).replace("AddContact", "addcontact"));
+        QCOMPARE(m_catcher.urls.first().toString(),
+                 QString(qqLink).replace(QStringLiteral("AddContact"), QStringLiteral("addcontact")));
     }
 
     // Blank space beside the link is not part of it.

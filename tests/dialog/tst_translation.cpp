@@ -105,16 +105,22 @@ void TestTranslation::english()
     QFETCH(QLocale, locale);
     const QStringList texts = textsIn(locale);
 
-    QCOMPARE(texts.mid(0, 3), (QStringList{"VovovUvudi", "Copy link", "Don't show this again"}));
-    QCOMPARE(texts.mid(texts.size() - 2), (QStringList{"Notice", "Link copied"}));
+    QCOMPARE(texts.mid(0, 3), (QStringList{QStringLiteral("VovovUvudi"), QStringLiteral("Copy link"),
+                                           QStringLiteral("Don't show this again")}));
+    QCOMPARE(texts.mid(texts.size() - 2), (QStringList{QStringLiteral("Notice"), QStringLiteral("Link copied")}));
     // The contact lines, and what a screen reader says: each picture's name,
     // then its lines; the page's name.
     const QStringList expected{
-        "LINE QR code",   "LINE ID: Zadaravovirovez",
-        "QQ 3817264509",  "QQ: 3817264509 TEL: 4006271948",
-        "Telephone",      "Facebook group: Darlomi(DLM)",
-        "WeChat QR code", "Scan the QR code WeChat ID: darlomi520 Email: contact@example.com",
-        "Web page",       "",
+        QStringLiteral("LINE QR code"),
+        QStringLiteral("LINE ID: Zadaravovirovez"),
+        QStringLiteral("QQ 3817264509"),
+        QStringLiteral("QQ: 3817264509 TEL: 4006271948"),
+        QStringLiteral("Telephone"),
+        QStringLiteral("Facebook group: Darlomi(DLM)"),
+        QStringLiteral("WeChat QR code"),
+        QStringLiteral("Scan the QR code WeChat ID: darlomi520 Email: contact@example.com"),
+        QStringLiteral("Web page"),
+        QString(),
     };
     QStringList readOut;
     for (int i = 3; i < texts.size() - 2; ++i) {

@@ -167,7 +167,10 @@ void TestVideoDialog::widgetTree()
 void TestVideoDialog::focusOrder()
 {
     VideoDialog dialog(nullptr, QString());
-    const QStringList expected = {"lblLineQR", "lblQQ", "lblTel", "lblWeChat", "pbnCopyLink", "checkBox", "listView"};
+    const QStringList expected = {QStringLiteral("lblLineQR"),   QStringLiteral("lblQQ"),
+                                  QStringLiteral("lblTel"),      QStringLiteral("lblWeChat"),
+                                  QStringLiteral("pbnCopyLink"), QStringLiteral("checkBox"),
+                                  QStringLiteral("listView")};
     QStringList chain;
     for (QWidget *widget = dialog.nextInFocusChain(); widget != &dialog; widget = widget->nextInFocusChain()) {
         if (expected.contains(widget->objectName()))
@@ -275,8 +278,9 @@ void TestVideoDialog::picturesAndLinks()
     if (opaque) {
         QCOMPARE(drawn.size(), QSize(side, side));
     } else {
-        QVERIFY2(drawn.width() <= side && drawn.height() <= side, qPrintable(QTest::toString(drawn.size())));
-        QVERIFY2(drawn.width() > side / 2 && drawn.height() > side / 2, qPrintable(QTest::toString(drawn.size())));
+        const QScopedArrayPointer<char> size(QTest::toString(drawn.size()));
+        QVERIFY2(drawn.width() <= side && drawn.height() <= side, size.data());
+        QVERIFY2(drawn.width() > side / 2 && drawn.height() > side / 2, size.data());
     }
 }
 
@@ -306,7 +310,9 @@ void TestVideoDialog::growingEnlargesOnlyBrowserArea()
     dialog.show();
     QVERIFY(spinUntilExposed(dialog.windowHandle()));
     auto *listView = dialog.findChild<QListView *>(QStringLiteral("listView"));
-    const QStringList contactNames = {"lblLineQR", "lblQQ", "lblTel", "lblWeChat", "pbnCopyLink", "checkBox"};
+    const QStringList contactNames = {QStringLiteral("lblLineQR"),   QStringLiteral("lblQQ"),
+                                      QStringLiteral("lblTel"),      QStringLiteral("lblWeChat"),
+                                      QStringLiteral("pbnCopyLink"), QStringLiteral("checkBox")};
     QMap<QString, int> heights;
     for (const QString &name : contactNames)
         heights[name] = dialog.findChild<QWidget *>(name)->height();

@@ -32,13 +32,13 @@ public:
     void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString &title) override
     {
         RecordingClient::OnTitleChange(browser, title);
-        report("title", engine::toQString(title));
+        report(QStringLiteral("title"), engine::toQString(title));
         onTitle(engine::toQString(title));
     }
     void OnBeforeClose(CefRefPtr<CefBrowser> browser) override
     {
         RecordingClient::OnBeforeClose(browser);
-        report("beforeclose");
+        report(QStringLiteral("beforeclose"));
     }
 };
 
@@ -50,7 +50,8 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            report("helpers_at_first_paint", QString::number(childrenOf(QCoreApplication::applicationPid()).size()));
+            report(QStringLiteral("helpers_at_first_paint"),
+                   QString::number(childrenOf(QCoreApplication::applicationPid()).size()));
             watched->removeEventFilter(this);
         }
         return false;
@@ -63,7 +64,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const bool started = startEngine();
-    report("init", started);
+    report(QStringLiteral("init"), started);
 
     QWidget host;
     host.resize(400, 300);
@@ -74,15 +75,17 @@ int main(int argc, char *argv[])
     client->onTitle = [&](const QString &title) {
         if (title != qEnvironmentVariable("PROBE_TITLE"))
             return;
-        report("url", engine::toQString(client->created.first()->GetMainFrame()->GetURL()));
+        report(QStringLiteral("url"), engine::toQString(client->created.first()->GetMainFrame()->GetURL()));
         if (qEnvironmentVariableIntValue("PROBE_CLICK") && !clicked) {
             clicked = true;
             const QString window = QString::number(client->created.first()->GetHost()->GetWindowHandle());
-            QProcess::execute("xdotool", {"mousemove", "--window", window, "50", "50", "click", "1"});
-            report("clicked");
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("50"),
+                               QStringLiteral("50"), QStringLiteral("click"), QStringLiteral("1")});
+            report(QStringLiteral("clicked"));
         }
         if (qEnvironmentVariableIntValue("PROBE_HOLD"))
-            report("ready");
+            report(QStringLiteral("ready"));
         else
             app.quit();
     };
@@ -98,12 +101,12 @@ int main(int argc, char *argv[])
         app.exec();
     } else {
         app.processEvents();
-        report("alive");
+        report(QStringLiteral("alive"));
     }
 
     QElapsedTimer shutdown;
     shutdown.start();
     CefShutdown();
-    report("shutdown_ms", QString::number(shutdown.elapsed()));
+    report(QStringLiteral("shutdown_ms"), QString::number(shutdown.elapsed()));
     return 0;
 }

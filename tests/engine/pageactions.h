@@ -34,8 +34,9 @@ inline QWidget *hostWindow(const QSize &size)
 inline void clickAt(CefRefPtr<CefBrowser> browser, const QPoint &at, int button = 1)
 {
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
-                               {"mousemove", "--window", QString::number(browser->GetHost()->GetWindowHandle()),
-                                QString::number(at.x()), QString::number(at.y()), "click", QString::number(button)}),
+                               {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                QString::number(browser->GetHost()->GetWindowHandle()), QString::number(at.x()),
+                                QString::number(at.y()), QStringLiteral("click"), QString::number(button)}),
              0);
 }
 

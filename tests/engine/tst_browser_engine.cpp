@@ -40,9 +40,9 @@ struct EnumValue {
 const QMap<QByteArray, QList<EnumValue>> kPageEnums = {
     {"LoadStatus",
      {{"LoadStartedStatus", QString()},
-      {"LoadStoppedStatus", "-3 ERR_ABORTED"},
+      {"LoadStoppedStatus", QStringLiteral("-3 ERR_ABORTED")},
       {"LoadSucceededStatus", QString()},
-      {"LoadFailedStatus", "-105 ERR_NAME_NOT_RESOLVED"}}},
+      {"LoadFailedStatus", QStringLiteral("-105 ERR_NAME_NOT_RESOLVED")}}},
     {"NewViewDestination",
      {{"NewViewInWindow", QString::number(WOD_NEW_WINDOW)},
       {"NewViewInTab", QString::number(WOD_NEW_FOREGROUND_TAB)},
@@ -50,11 +50,11 @@ const QMap<QByteArray, QList<EnumValue>> kPageEnums = {
       {"NewViewInBackgroundTab", QString::number(WOD_NEW_BACKGROUND_TAB)}}},
     // The process's exit code is 7 in every case.
     {"RenderProcessTerminationStatus",
-     {{"NormalTerminationStatus", "its process ended"},
-      {"AbnormalTerminationStatus", "its process ended with exit code 7"},
+     {{"NormalTerminationStatus", QStringLiteral("its process ended")},
+      {"AbnormalTerminationStatus", QStringLiteral("its process ended with exit code 7")},
       // This engine's names for Chromium's numbers (see RendererRecovery).
-      {"CrashedTerminationStatus", "its process was killed"},
-      {"KilledTerminationStatus", "its process crashed"}}},
+      {"CrashedTerminationStatus", QStringLiteral("its process was killed")},
+      {"KilledTerminationStatus", QStringLiteral("its process crashed")}}},
 };
 
 }  // namespace
@@ -112,15 +112,15 @@ void BrowserEngineTest::initTestCase()
     QVERIFY(startEngine());
     QVERIFY2(!startEngine(), "a second start must be refused");
     QVERIFY(server_.start());
-    server_.setPage("/hello", titledPage("Hello"));
-    server_.setPage("/missing", titledPage("Not here", "custom 404 body"), 404);
-    server_.setPage("/opener", titledPage("Opener", "<a id='blank' href='/target' target='_blank'"
-                                                    " style='position:fixed;inset:0'>new tab</a>"));
-    server_.setPage("/scheme",
+    server_.setPage(QStringLiteral("/hello"), titledPage("Hello"));
+    server_.setPage(QStringLiteral("/missing"), titledPage("Not here", "custom 404 body"), 404);
+    server_.setPage(QStringLiteral("/opener"), titledPage("Opener", "<a id='blank' href='/target' target='_blank'"
+                                                                    " style='position:fixed;inset:0'>new tab</a>"));
+    server_.setPage(QStringLiteral("/scheme"),
                     titledPage("Scheme", "<a href='tencent://AddContact/?uin=1' onclick='document.title=\"clicked\"'"
                                          " style='position:fixed;inset:0'>qq</a>"));
-    server_.setPage("/target", titledPage("Target"));
-    server_.setHanging("/hang");
+    server_.setPage(QStringLiteral("/target"), titledPage("Target"));
+    server_.setHanging(QStringLiteral("/hang"));
 }
 
 void BrowserEngineTest::init()
@@ -150,9 +150,9 @@ CefRefPtr<CefBrowser> BrowserEngineTest::open(const QString &url)
 
 void BrowserEngineTest::childBrowserShowsPageInsideParent()
 {
-    CefRefPtr<CefBrowser> browser = open(server_.url("/hello").toString());
+    CefRefPtr<CefBrowser> browser = open(server_.url(QStringLiteral("/hello")).toString());
     QVERIFY(browser);
-    QVERIFY(waitForTitle("Hello"));
+    QVERIFY(waitForTitle(QStringLiteral("Hello")));
 
     const HWND handle = browser->GetHost()->GetWindowHandle();
     QWindow *window = windowWithHandle(handle);
@@ -161,7 +161,7 @@ void BrowserEngineTest::childBrowserShowsPageInsideParent()
     QCOMPARE(window->parent()->winId(), host_->winId());
     QCOMPARE(window->geometry(), QRect(0, 0, 399, 299));
     QVERIFY(window->isVisible());
-    QCOMPARE(engine::toQString(browser->GetMainFrame()->GetURL()), server_.url("/hello").toString());
+    QCOMPARE(engine::toQString(browser->GetMainFrame()->GetURL()), server_.url(QStringLiteral("/hello")).toString());
 
     QVERIFY(MoveWindow(handle, 0, 0, 500, 350, true));
     QCOMPARE(window->geometry(), QRect(0, 0, 500, 350));
@@ -177,8 +177,8 @@ void BrowserEngineTest::loadErrors_data()
     QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/").arg(TestServer::closedPort())
                                  << int(ERR_CONNECTION_REFUSED) << "ERR_CONNECTION_REFUSED";
     QTest::newRow("unknown host") << "http://nowhere.invalid/" << int(ERR_NAME_NOT_RESOLVED) << "ERR_NAME_NOT_RESOLVED";
-    QTest::newRow("page") << server_.url("/hello").toString() << 0 << QString();
-    QTest::newRow("404 with body") << server_.url("/missing").toString() << 0 << QString();
+    QTest::newRow("page") << server_.url(QStringLiteral("/hello")).toString() << 0 << QString();
+    QTest::newRow("404 with body") << server_.url(QStringLiteral("/missing")).toString() << 0 << QString();
 }
 
 void BrowserEngineTest::loadErrors()
@@ -190,8 +190,10 @@ void BrowserEngineTest::loadErrors()
     QVERIFY(open(address));
     if (code == 0) {
         // The page's title shows that its load has ended.
-        QVERIFY(
-            spinUntil([this] { return client_->titles.contains("Hello") || client_->titles.contains("Not here"); }));
+        QVERIFY(spinUntil([this] {
+            return client_->titles.contains(QLatin1String("Hello"))
+                   || client_->titles.contains(QLatin1String("Not here"));
+        }));
         QVERIFY(client_->errors.isEmpty());
         return;
     }
@@ -204,16 +206,16 @@ void BrowserEngineTest::loadErrors()
 
 void BrowserEngineTest::stoppedLoadIsAborted()
 {
-    CefRefPtr<CefBrowser> browser = open(server_.url("/hang").toString());
+    CefRefPtr<CefBrowser> browser = open(server_.url(QStringLiteral("/hang")).toString());
     QVERIFY(browser);
-    QVERIFY(server_.waitForRequest("/hang"));
+    QVERIFY(server_.waitForRequest(QStringLiteral("/hang")));
     QObject *page = engine::BrowserImpl::from(browser)->view()->rootObject();
     QVERIFY(QMetaObject::invokeMethod(page, "stop"));
     QVERIFY(spinUntil([this] { return !client_->errors.isEmpty(); }));
     QCOMPARE(client_->errors.size(), 1);
     QCOMPARE(client_->errors.first().code, int(ERR_ABORTED));
     QCOMPARE(client_->errors.first().text, QStringLiteral("ERR_ABORTED"));
-    QCOMPARE(client_->errors.first().url, server_.url("/hang").toString());
+    QCOMPARE(client_->errors.first().url, server_.url(QStringLiteral("/hang")).toString());
 }
 
 void BrowserEngineTest::popups_data()
@@ -252,12 +254,12 @@ void BrowserEngineTest::popups()
     QFETCH(bool, allow);
 
     client_->allowPopups = allow;
-    CefRefPtr<CefBrowser> opener = open(server_.url("/opener").toString());
+    CefRefPtr<CefBrowser> opener = open(server_.url(QStringLiteral("/opener")).toString());
     QVERIFY(opener);
-    QVERIFY(waitForTitle("Opener"));
+    QVERIFY(waitForTitle(QStringLiteral("Opener")));
     const int windowsBefore = QGuiApplication::topLevelWindows().size();
-    const auto targetLoaded = [this, before = server_.requests().count("/target")] {
-        return server_.requests().count("/target") > before;
+    const auto targetLoaded = [this, before = server_.requests().count(QStringLiteral("/target"))] {
+        return server_.requests().count(QStringLiteral("/target")) > before;
     };
 
     if (click) {
@@ -267,7 +269,7 @@ void BrowserEngineTest::popups()
     // The title set right after the request tells that the script has run to
     // its end; what the page asked for reaches the engine first, the same way.
     runScript(opener, script + QStringLiteral("document.title = 'done';"));
-    QVERIFY(waitForTitle("done"));
+    QVERIFY(waitForTitle(QStringLiteral("done")));
     if (disposition < 0) {
         QCOMPARE(client_->popups.size(), 0);
         QCOMPARE(client_->created.size(), 1);
@@ -277,14 +279,14 @@ void BrowserEngineTest::popups()
     }
     QCOMPARE(client_->popups.size(), 1);
     QCOMPARE(client_->popups.first().disposition, disposition);
-    QCOMPARE(client_->popups.first().target, server_.url("/target").toString());
+    QCOMPARE(client_->popups.first().target, server_.url(QStringLiteral("/target")).toString());
     QCOMPARE(client_->popups.first().userGesture, click);
     QVERIFY(client_->popups.first().opener->IsSame(opener));
 
     if (allow) {
         QVERIFY(spinUntil([this] { return client_->created.size() == 2; }));
         QVERIFY(spinUntil(targetLoaded));
-        QVERIFY(waitForTitle("Target"));
+        QVERIFY(waitForTitle(QStringLiteral("Target")));
         QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore + 1);
     } else {
         QCOMPARE(client_->created.size(), 1);
@@ -326,31 +328,32 @@ void BrowserEngineTest::framesKeepToTheirSandbox()
     QFETCH(bool, reaches);
 
     // The frame comes from another site and fills the page; it tells the page when it has acted.
-    const QString tag = QString::number(qHash(QString(QTest::currentDataTag())));
-    server_.setPage("/framed/" + tag,
+    const QString tag = QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
+    server_.setPage(QLatin1String("/framed/") + tag,
                     QStringLiteral("<body style='margin:0;height:100vh'><script>"
                                    "const act = () => { %1; parent.postMessage('acted', '*') };"
                                    "if (%2) { onclick = act; parent.postMessage('ready', '*') } else act()</script>")
-                        .arg(action, click ? "true" : "false")
+                        .arg(action, click ? QStringLiteral("true") : QStringLiteral("false"))
                         .toUtf8());
-    QUrl frame = server_.url("/framed/" + tag);
-    frame.setHost("localhost");
-    server_.setPage("/framing/" + tag,
+    QUrl frame = server_.url(QLatin1String("/framed/") + tag);
+    frame.setHost(QStringLiteral("localhost"));
+    server_.setPage(QLatin1String("/framing/") + tag,
                     QStringLiteral("<body style='margin:0'><iframe %1 src='%2'"
                                    " style='border:0;width:100vw;height:100vh'></iframe>"
                                    "<script>onmessage = event => document.title = event.data</script>")
-                        .arg(sandbox.isNull() ? QString() : "sandbox='" + sandbox + "'", frame.toString())
+                        .arg(sandbox.isNull() ? QString() : QLatin1String("sandbox='") + sandbox + QLatin1String("'"),
+                             frame.toString())
                         .toUtf8());
-    CefRefPtr<CefBrowser> browser = open(server_.url("/framing/" + tag).toString());
+    CefRefPtr<CefBrowser> browser = open(server_.url(QLatin1String("/framing/") + tag).toString());
     QVERIFY(browser);
     if (click) {
-        QVERIFY(waitForTitle("ready"));
+        QVERIFY(waitForTitle(QStringLiteral("ready")));
         clickAt(browser, QPoint(100, 100));
     }
-    QVERIFY(waitForTitle("acted"));
+    QVERIFY(waitForTitle(QStringLiteral("acted")));
     if (reaches) {
         QVERIFY(spinUntil([this] { return !client_->popups.isEmpty(); }));
-        QCOMPARE(client_->popups.first().target, frame.resolved(QUrl("/target")).toString());
+        QCOMPARE(client_->popups.first().target, frame.resolved(QUrl(QStringLiteral("/target"))).toString());
         QCOMPARE(client_->popups.first().userGesture, click);
     } else {
         // The report would have come before the frame's message; anything later is too late.
@@ -361,13 +364,14 @@ void BrowserEngineTest::framesKeepToTheirSandbox()
 
 void BrowserEngineTest::closeRunsDoCloseThenBeforeClose()
 {
-    CefRefPtr<CefBrowser> browser = open(server_.url("/hello").toString());
+    CefRefPtr<CefBrowser> browser = open(server_.url(QStringLiteral("/hello")).toString());
     QVERIFY(browser);
     CefRefPtr<CefBrowserHost> host = browser->GetHost();
     QVERIFY(!host->TryCloseBrowser());
     QVERIFY2(!host->TryCloseBrowser(), "false while the close is pending");
     QVERIFY(spinUntil([this] { return !client_->closed.isEmpty(); }));
-    QCOMPARE(client_->events, QStringList({"created", "doclose", "beforeclose"}));
+    QCOMPARE(client_->events,
+             QStringList({QStringLiteral("created"), QStringLiteral("doclose"), QStringLiteral("beforeclose")}));
     QVERIFY(client_->closed.first()->IsSame(browser));
     QVERIFY(host->TryCloseBrowser());
     QCOMPARE(host->GetWindowHandle(), HWND(0));
@@ -376,19 +380,19 @@ void BrowserEngineTest::closeRunsDoCloseThenBeforeClose()
 void BrowserEngineTest::unknownSchemeStartsNothing()
 {
     DesktopRecorder desktop;
-    QDesktopServices::setUrlHandler("tencent", &desktop, "handle");
-    CefRefPtr<CefBrowser> browser = open(server_.url("/scheme").toString());
+    QDesktopServices::setUrlHandler(QStringLiteral("tencent"), &desktop, "handle");
+    CefRefPtr<CefBrowser> browser = open(server_.url(QStringLiteral("/scheme")).toString());
     QVERIFY(browser);
-    QVERIFY(waitForTitle("Scheme"));
+    QVERIFY(waitForTitle(QStringLiteral("Scheme")));
     // A real click: the engine lets only user actions reach the desktop. It is
     // also the click after which a careless shutdown crashes at exit.
     clickAt(browser, QPoint(100, 100));
-    QVERIFY(waitForTitle("clicked"));
+    QVERIFY(waitForTitle(QStringLiteral("clicked")));
     // The engine decides about the link in the same task as the click; a round
     // trip through the page after it comes later.
-    runScript(browser, "document.title = 'done'");
-    QVERIFY(waitForTitle("done"));
-    QDesktopServices::unsetUrlHandler("tencent");
+    runScript(browser, QStringLiteral("document.title = 'done'"));
+    QVERIFY(waitForTitle(QStringLiteral("done")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("tencent"));
     QVERIFY(desktop.opened.isEmpty());
 }
 
@@ -428,7 +432,7 @@ void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy()
     const QString pathAndQuery = QStringLiteral("/hello?a=1&b=2");
     CefRefPtr<CefBrowser> browser = open(server_.url(pathAndQuery).toString());
     QVERIFY(browser);
-    QVERIFY(waitForTitle("Hello"));
+    QVERIFY(waitForTitle(QStringLiteral("Hello")));
     const auto loads = [this, pathAndQuery, before = server_.requests().count(pathAndQuery) - 1] {
         return server_.requests().count(pathAndQuery) - before;
     };
@@ -442,12 +446,12 @@ void BrowserEngineTest::deadRendererReloadsOnceThenSaysWhy()
     QVERIFY(kill());
     QVERIFY2(spinUntil([&loads] { return loads() == 2; }), "not loaded again");
     QVERIFY(kill());
-    QVERIFY2(waitForTitle("Page stopped"), "no message");
+    QVERIFY2(waitForTitle(QStringLiteral("Page stopped")), "no message");
     const QString shown = QUrl::fromPercentEncoding(browser->GetMainFrame()->GetURL().ToString().c_str());
-    QVERIFY2(
-        shown.contains(
-            QStringLiteral("The page %1 stopped: %2.").arg(server_.url("/hello?a=1").toString() + "&amp;b=2", reason)),
-        qPrintable(shown));
+    QVERIFY2(shown.contains(
+                 QStringLiteral("The page %1 stopped: %2.")
+                     .arg(server_.url(QStringLiteral("/hello?a=1")).toString() + QLatin1String("&amp;b=2"), reason)),
+             qPrintable(shown));
     QCOMPARE(loads(), 2);
     QVERIFY(client_->errors.isEmpty());
 }
@@ -471,9 +475,9 @@ void BrowserEngineTest::pageEnumValuesByName()
     QFETCH(QByteArray, key);
     QFETCH(QString, seen);
 
-    CefRefPtr<CefBrowser> browser = open(server_.url("/hello").toString());
+    CefRefPtr<CefBrowser> browser = open(server_.url(QStringLiteral("/hello")).toString());
     QVERIFY(browser);
-    QVERIFY(waitForTitle("Hello"));
+    QVERIFY(waitForTitle(QStringLiteral("Hello")));
     QObject *page = engine::BrowserImpl::from(browser)->view()->rootObject();
     const QMetaObject *meta = page->metaObject();
     bool known = false;
@@ -483,20 +487,20 @@ void BrowserEngineTest::pageEnumValuesByName()
     QString got;
     if (enumName == "LoadStatus") {
         QVERIFY(QMetaObject::invokeMethod(page, "loadEvent", Q_ARG(int, value), Q_ARG(int, ERR_NAME_NOT_RESOLVED),
-                                          Q_ARG(QString, "net::ERR_NAME_NOT_RESOLVED"),
-                                          Q_ARG(QUrl, server_.url("/hello"))));
+                                          Q_ARG(QString, QStringLiteral("net::ERR_NAME_NOT_RESOLVED")),
+                                          Q_ARG(QUrl, server_.url(QStringLiteral("/hello")))));
         for (const RecordingClient::LoadError &error : client_->errors)
-            got += QString::number(error.code) + ' ' + error.text;
+            got += QString::number(error.code) + QLatin1Char(' ') + error.text;
     } else if (enumName == "NewViewDestination") {
         QVERIFY(QMetaObject::invokeMethod(page, "popupRequested", Q_ARG(int, value),
-                                          Q_ARG(QUrl, server_.url("/target")), Q_ARG(bool, true)));
+                                          Q_ARG(QUrl, server_.url(QStringLiteral("/target"))), Q_ARG(bool, true)));
         for (const RecordingClient::Popup &popup : client_->popups)
             got += QString::number(popup.disposition);
     } else {
         // The first death reloads the page, the second one soon after says why.
         for (int death = 1; death <= 2; ++death)
             QVERIFY(QMetaObject::invokeMethod(page, "rendererDied", Q_ARG(int, value), Q_ARG(int, 7)));
-        QVERIFY(waitForTitle("Page stopped"));
+        QVERIFY(waitForTitle(QStringLiteral("Page stopped")));
         const QString shown = QUrl::fromPercentEncoding(browser->GetMainFrame()->GetURL().ToString().c_str());
         got = QRegularExpression(QStringLiteral("stopped: (.*)\\.</p>")).match(shown).captured(1);
     }

@@ -366,29 +366,48 @@ void EngineBasicsTest::commandLine_data()
     QTest::addColumn<QStringList>("absentSwitches");
     QTest::addColumn<QStringList>("arguments");
 
-    QTest::newRow("nothing") << QStringList() << "" << SwitchMap() << QStringList{"url"} << QStringList();
-    QTest::newRow("program only") << QStringList{"/usr/bin/app"} << "/usr/bin/app" << SwitchMap() << QStringList{"url"}
-                                  << QStringList();
-    QTest::newRow("forms of switches")
-        << QStringList{"app", "--use-views", "--url=http://h/?a=b&c=d", "-single", "-k=v", "--empty="} << "app"
-        << SwitchMap{{"use-views", ""}, {"url", "http://h/?a=b&c=d"}, {"single", ""}, {"k", "v"}, {"empty", ""}}
-        << QStringList{"--use-views", "use", "views"} << QStringList();
+    QTest::newRow("nothing") << QStringList() << "" << SwitchMap() << QStringList{QStringLiteral("url")}
+                             << QStringList();
+    QTest::newRow("program only") << QStringList{QStringLiteral("/usr/bin/app")} << "/usr/bin/app" << SwitchMap()
+                                  << QStringList{QStringLiteral("url")} << QStringList();
+    QTest::newRow("forms of switches") << QStringList{QStringLiteral("app"),
+                                                      QStringLiteral("--use-views"),
+                                                      QStringLiteral("--url=http://h/?a=b&c=d"),
+                                                      QStringLiteral("-single"),
+                                                      QStringLiteral("-k=v"),
+                                                      QStringLiteral("--empty=")}
+                                       << "app"
+                                       << SwitchMap{{QStringLiteral("use-views"), QString()},
+                                                    {QStringLiteral("url"), QStringLiteral("http://h/?a=b&c=d")},
+                                                    {QStringLiteral("single"), QString()},
+                                                    {QStringLiteral("k"), QStringLiteral("v")},
+                                                    {QStringLiteral("empty"), QString()}}
+                                       << QStringList{QStringLiteral("--use-views"), QStringLiteral("use"),
+                                                      QStringLiteral("views")}
+                                       << QStringList();
     QTest::newRow("arguments between switches")
-        << QStringList{"app", "page.html", "--a=1", "second"} << "app" << SwitchMap{{"a", "1"}}
-        << QStringList{"page.html"} << QStringList{"page.html", "second"};
+        << QStringList{QStringLiteral("app"), QStringLiteral("page.html"), QStringLiteral("--a=1"),
+                       QStringLiteral("second")}
+        << "app" << SwitchMap{{QStringLiteral("a"), QStringLiteral("1")}} << QStringList{QStringLiteral("page.html")}
+        << QStringList{QStringLiteral("page.html"), QStringLiteral("second")};
     QTest::newRow("double dash ends switches")
-        << QStringList{"app", "--a", "--", "--b=2", "-c", "--", "x"} << "app" << SwitchMap{{"a", ""}}
-        << QStringList{"b", "c"} << QStringList{"--b=2", "-c", "--", "x"};
-    QTest::newRow("lone dash is an argument")
-        << QStringList{"app", "-"} << "app" << SwitchMap() << QStringList() << QStringList{"-"};
-    QTest::newRow("later repeat wins") << QStringList{"app", "--a=1", "--a=2"} << "app" << SwitchMap{{"a", "2"}}
+        << QStringList{QStringLiteral("app"), QStringLiteral("--a"), QStringLiteral("--"), QStringLiteral("--b=2"),
+                       QStringLiteral("-c"),  QStringLiteral("--"),  QStringLiteral("x")}
+        << "app" << SwitchMap{{QStringLiteral("a"), QString()}} << QStringList{QStringLiteral("b"), QStringLiteral("c")}
+        << QStringList{QStringLiteral("--b=2"), QStringLiteral("-c"), QStringLiteral("--"), QStringLiteral("x")};
+    QTest::newRow("lone dash is an argument") << QStringList{QStringLiteral("app"), QStringLiteral("-")} << "app"
+                                              << SwitchMap() << QStringList() << QStringList{QStringLiteral("-")};
+    QTest::newRow("later repeat wins") << QStringList{QStringLiteral("app"), QStringLiteral("--a=1"),
+                                                      QStringLiteral("--a=2")}
+                                       << "app" << SwitchMap{{QStringLiteral("a"), QStringLiteral("2")}}
                                        << QStringList() << QStringList();
-    QTest::newRow("names keep their case") << QStringList{"app", "--Use-Views"} << "app" << SwitchMap{{"Use-Views", ""}}
-                                           << QStringList{"use-views"} << QStringList();
-    QTest::newRow("non-ascii") << QStringList{"app", QString::fromUtf16(u"--title=\u4E2D\u6587"),
+    QTest::newRow("names keep their case") << QStringList{QStringLiteral("app"), QStringLiteral("--Use-Views")} << "app"
+                                           << SwitchMap{{QStringLiteral("Use-Views"), QString()}}
+                                           << QStringList{QStringLiteral("use-views")} << QStringList();
+    QTest::newRow("non-ascii") << QStringList{QStringLiteral("app"), QString::fromUtf16(u"--title=\u4E2D\u6587"),
                                               QString::fromUtf16(u"\u00E9")}
-                               << "app" << SwitchMap{{"title", QString::fromUtf16(u"\u4E2D\u6587")}} << QStringList()
-                               << QStringList{QString::fromUtf16(u"\u00E9")};
+                               << "app" << SwitchMap{{QStringLiteral("title"), QString::fromUtf16(u"\u4E2D\u6587")}}
+                               << QStringList() << QStringList{QString::fromUtf16(u"\u00E9")};
 }
 
 void EngineBasicsTest::commandLine()
@@ -446,10 +465,10 @@ void EngineBasicsTest::dcheckLogsFatalAndContinues()
     const std::vector<LogRecord> records = capture.records();
     QCOMPARE(records.size(), std::size_t(1));
     const LogRecord &record = records.front();
-    QVERIFY2(QString::fromStdString(record.file).endsWith("tst_engine_basics.cpp"), record.file.c_str());
+    QVERIFY2(QString::fromStdString(record.file).endsWith(QLatin1String("tst_engine_basics.cpp")), record.file.c_str());
     QCOMPARE(record.line, checkLine);
     QCOMPARE(record.severity, 3);
-    QCOMPARE(QString::fromStdString(record.message), QString("Check failed: value == 1. "));
+    QCOMPARE(QString::fromStdString(record.message), QStringLiteral("Check failed: value == 1. "));
 }
 
 void EngineBasicsTest::printedRecord_data()
@@ -683,14 +702,16 @@ void EngineBasicsTest::pageSuggestedFileNamesAreMadeSafe_data()
                                     << "a_b_c.txt";
     QTest::newRow("backslashes") << "..\\..\\autostart\\x.desktop"
                                  << "autostart_x.desktop";
-    QTest::newRow("too long, extension kept") << longBase + ".txt" << QString(236, QLatin1Char('a')) + ".txt";
+    QTest::newRow("too long, extension kept")
+        << longBase + QLatin1String(".txt") << QString(236, QLatin1Char('a')) + QLatin1String(".txt");
     QTest::newRow("too long, no extension") << longBase << QString(240, QLatin1Char('a'));
     QTest::newRow("too long, three-byte letters")
-        << QString(100, QChar(0x4E2D)) + ".pdf" << QString(78, QChar(0x4E2D)) + ".pdf";
+        << QString(100, QChar(0x4E2D)) + QLatin1String(".pdf") << QString(78, QChar(0x4E2D)) + QLatin1String(".pdf");
     // Never half of a letter outside the basic plane.
-    QTest::newRow("too long, four-byte letters")
-        << QString::fromUtf8("😀").repeated(100) + ".png" << QString::fromUtf8("😀").repeated(59) + ".png";
-    QTest::newRow("too long, long extension") << "a." + longBase << "a." + QString(238, QLatin1Char('a'));
+    QTest::newRow("too long, four-byte letters") << QString::fromUtf8("😀").repeated(100) + QLatin1String(".png")
+                                                 << QString::fromUtf8("😀").repeated(59) + QLatin1String(".png");
+    QTest::newRow("too long, long extension")
+        << QLatin1String("a.") + longBase << QLatin1String("a.") + QString(238, QLatin1Char('a'));
 }
 
 void EngineBasicsTest::pageSuggestedFileNamesAreMadeSafe()
@@ -709,17 +730,17 @@ void EngineBasicsTest::takenNamesGetANumber_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("proposed");
 
-    QTest::newRow("free") << QStringList{"other.txt"} << "a.txt"
+    QTest::newRow("free") << QStringList{QStringLiteral("other.txt")} << "a.txt"
                           << "a.txt";
-    QTest::newRow("taken") << QStringList{"a.txt"} << "a.txt"
+    QTest::newRow("taken") << QStringList{QStringLiteral("a.txt")} << "a.txt"
                            << "a (1).txt";
-    QTest::newRow("taken twice") << QStringList{"a.txt", "a (1).txt"} << "a.txt"
+    QTest::newRow("taken twice") << QStringList{QStringLiteral("a.txt"), QStringLiteral("a (1).txt")} << "a.txt"
                                  << "a (2).txt";
-    QTest::newRow("no extension") << QStringList{"README"} << "README"
+    QTest::newRow("no extension") << QStringList{QStringLiteral("README")} << "README"
                                   << "README (1)";
-    QTest::newRow("a folder of that name") << QStringList{"folder/"} << "folder"
+    QTest::newRow("a folder of that name") << QStringList{QStringLiteral("folder/")} << "folder"
                                            << "folder (1)";
-    QTest::newRow("a dangling link of that name") << QStringList{"link:a.txt"} << "a.txt"
+    QTest::newRow("a dangling link of that name") << QStringList{QStringLiteral("link:a.txt")} << "a.txt"
                                                   << "a (1).txt";
 }
 
@@ -732,10 +753,10 @@ void EngineBasicsTest::takenNamesGetANumber()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     for (const QString &entry : present) {
-        if (entry.endsWith('/')) {
+        if (entry.endsWith(QLatin1Char('/'))) {
             QVERIFY(QDir(folder.path()).mkdir(entry));
-        } else if (entry.startsWith("link:")) {
-            QVERIFY(QFile::link(folder.filePath("nowhere"), folder.filePath(entry.mid(5))));
+        } else if (entry.startsWith(QLatin1String("link:"))) {
+            QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere")), folder.filePath(entry.mid(5))));
         } else {
             QFile file(folder.filePath(entry));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -774,8 +795,8 @@ void EngineBasicsTest::downloadFolderIsNeverHome()
     qputenv("HOME", QFile::encodeName(home.path()));
     qunsetenv("XDG_CONFIG_HOME");
     if (!setting.isNull()) {
-        QVERIFY(QDir(home.path()).mkpath(".config"));
-        QFile dirs(home.filePath(".config/user-dirs.dirs"));
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config")));
+        QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
         QVERIFY(dirs.open(QIODevice::WriteOnly));
         dirs.write("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=" + setting.toUtf8() + "\n");
     }

@@ -77,7 +77,7 @@ QString labelTexts(const QWidget *widget)
 // A key pressed as a user presses it, through the X server.
 void pressKey(const QString &key)
 {
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"key", key}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}), 0);
 }
 
 QStringList filesUnder(const QString &folder)
@@ -191,8 +191,8 @@ void PageRequestsTest::initTestCase()
     QVERIFY(scratch_.isValid());
     QVERIFY(engineTemp_.isValid());
     // The user's home, where the download folder is made.
-    QVERIFY(QDir().mkpath(scratch_.filePath("home")));
-    qputenv("HOME", QFile::encodeName(scratch_.filePath("home")));
+    QVERIFY(QDir().mkpath(scratch_.filePath(QStringLiteral("home"))));
+    qputenv("HOME", QFile::encodeName(scratch_.filePath(QStringLiteral("home"))));
     qunsetenv("XDG_CONFIG_HOME");
     // The host window stands for a program's; closing it must not end the test.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -201,19 +201,21 @@ void PageRequestsTest::initTestCase()
     QVERIFY(startEngine());
     QVERIFY(server_.start());
 
-    server_.setPage("/pixel.png", pngPicture(), 200, "image/png");
-    server_.setPage("/target", "<title>Target</title>");
-    server_.setPage("/signed", "<title>Signed</title>");
-    server_.setSignIn("/signed", "Closing", "user:closing", "<title>Refused</title>");
+    server_.setPage(QStringLiteral("/pixel.png"), pngPicture(), 200, "image/png");
+    server_.setPage(QStringLiteral("/target"), "<title>Target</title>");
+    server_.setPage(QStringLiteral("/signed"), "<title>Signed</title>");
+    server_.setSignIn(QStringLiteral("/signed"), "Closing", "user:closing", "<title>Refused</title>");
 
     for (int i = 0; i < 300000; ++i)
         download_ += char(i * 7 % 251);
-    server_.setPage("/file.bin", download_, 200, "application/octet-stream");
-    server_.setPage("/report", download_, 200,
+    server_.setPage(QStringLiteral("/file.bin"), download_, 200, "application/octet-stream");
+    server_.setPage(QStringLiteral("/report"), download_, 200,
                     "application/octet-stream\r\nContent-Disposition: attachment; filename=\"report.pdf\"");
-    server_.setPage("/archive.zip", download_, 200, "application/zip");
-    server_.setStalled("/stalled.bin", download_.left(1000), download_.size(), "application/octet-stream");
-    server_.setTruncated("/truncated.bin", download_.left(1000), download_.size(), "application/octet-stream");
+    server_.setPage(QStringLiteral("/archive.zip"), download_, 200, "application/zip");
+    server_.setStalled(QStringLiteral("/stalled.bin"), download_.left(1000), download_.size(),
+                       "application/octet-stream");
+    server_.setTruncated(QStringLiteral("/truncated.bin"), download_.left(1000), download_.size(),
+                         "application/octet-stream");
 }
 
 void PageRequestsTest::init()
@@ -251,8 +253,8 @@ void PageRequestsTest::scriptDialogs_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("received");
 
-    const QStringList okOnly{"OK"};
-    const QStringList okCancel{"OK", "Cancel"};
+    const QStringList okOnly{QStringLiteral("OK")};
+    const QStringList okCancel{QStringLiteral("OK"), QStringLiteral("Cancel")};
     QTest::newRow("alert") << "alert(text)" << okOnly << QString() << QString() << true << "undefined";
     QTest::newRow("alert, closed") << "alert(text)" << okOnly << QString() << QString() << false << "undefined";
     QTest::newRow("confirm, OK") << "confirm(text)" << okCancel << QString() << QString() << true << "true";
@@ -273,7 +275,7 @@ void PageRequestsTest::scriptDialogs()
     QFETCH(bool, ok);
     QFETCH(QString, received);
 
-    const QString path = QStringLiteral("/dialog/%1").arg(qHash(QString(QTest::currentDataTag())));
+    const QString path = QStringLiteral("/dialog/%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag())));
     server_.setPage(path, QStringLiteral("<title>Asking</title><script>const text = 'Line <b>one</b>\\nline two';"
                                          "onload = () => document.title = 'answer:' + JSON.stringify(%1)</script>")
                               .arg(call)
@@ -282,7 +284,7 @@ void PageRequestsTest::scriptDialogs()
     QDialog *dialog = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(dialog);
     QCOMPARE(dialog->parentWidget(), host_);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("127.0.0.1:%1 says").arg(server_.url("/").port()));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("127.0.0.1:%1 says").arg(server_.url(QStringLiteral("/")).port()));
     // The page's text as it is, never read as markup.
     QCOMPARE(messageOf(dialog), QStringLiteral("Line <b>one</b>\nline two"));
     QCOMPARE(buttonTexts(dialog), buttons);
@@ -301,14 +303,15 @@ void PageRequestsTest::scriptDialogs()
         QTest::keyClick(dialog, Qt::Key_Return);
     else
         dialog->close();
-    QVERIFY2(waitForTitle("answer:" + received), qPrintable(client_->titles.join(' ')));
+    QVERIFY2(waitForTitle(QLatin1String("answer:") + received), qPrintable(client_->titles.join(QLatin1Char(' '))));
 }
 
 void PageRequestsTest::pageShowingDialogsInALoopCanBeSilenced()
 {
-    server_.setPage("/loop", "<script>let n = 0; while (n < 50) alert('number ' + n++);"
-                             "document.title = 'after:' + n + ':' + confirm('more?') + ':' + prompt('more?')</script>");
-    QVERIFY(open("/loop"));
+    server_.setPage(QStringLiteral("/loop"),
+                    "<script>let n = 0; while (n < 50) alert('number ' + n++);"
+                    "document.title = 'after:' + n + ':' + confirm('more?') + ':' + prompt('more?')</script>");
+    QVERIFY(open(QStringLiteral("/loop")));
     QDialog *first = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(first);
     QVERIFY(!first->findChild<QCheckBox *>());
@@ -323,21 +326,21 @@ void PageRequestsTest::pageShowingDialogsInALoopCanBeSilenced()
     silence->setChecked(true);
     QTest::keyClick(second, Qt::Key_Return);
     // The rest return at once, as Cancel would.
-    QVERIFY2(waitForTitle("after:50:false:null"), qPrintable(client_->titles.join(' ')));
+    QVERIFY2(waitForTitle(QStringLiteral("after:50:false:null")), qPrintable(client_->titles.join(QLatin1Char(' '))));
     QVERIFY(!shown<QDialog>());
 }
 
 void PageRequestsTest::pageTakesNoInputWhileItsDialogIsOpen()
 {
     // The chooser leaves the page running; the right strip notes the mouse buttons pressed on it.
-    server_.setPage("/counting",
+    server_.setPage(QStringLiteral("/counting"),
                     "<body style='margin:0'><input type=file style='width:50vw;height:100vh'>"
                     "<div style='position:fixed;right:0;top:0;width:50px;height:100vh'"
                     " onmousedown=\"pressed.push(event.button); document.title = 'buttons:' + pressed\"></div>"
                     "<script>const pressed = []; onload = () => document.title = 'ready'</script>");
-    CefRefPtr<CefBrowser> browser = open("/counting");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/counting"));
     QVERIFY(browser);
-    QVERIFY(waitForTitle("ready"));
+    QVERIFY(waitForTitle(QStringLiteral("ready")));
     clickAt(browser, QPoint(100, 100));
     auto *chooser = waitForNamed<QFileDialog>("fileChooser");
     QVERIFY(chooser);
@@ -345,10 +348,10 @@ void PageRequestsTest::pageTakesNoInputWhileItsDialogIsOpen()
     // only the left one may reach the page. All through the X server, in order.
     QVERIFY(spinUntil([chooser] { return QGuiApplication::focusWindow() == chooser->windowHandle(); }));
     clickAt(browser, QPoint(780, 10), 2);
-    pressKey("Escape");
+    pressKey(QStringLiteral("Escape"));
     QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
     clickAt(browser, QPoint(780, 10));
-    QVERIFY2(waitForTitle("buttons:0"), qPrintable(client_->titles.join(' ')));
+    QVERIFY2(waitForTitle(QStringLiteral("buttons:0")), qPrintable(client_->titles.join(QLatin1Char(' '))));
 }
 
 void PageRequestsTest::contextMenu_data()
@@ -360,24 +363,29 @@ void PageRequestsTest::contextMenu_data()
     QTest::addColumn<QString>("clipboard");  // the text it copies; "image" for a picture
     QTest::addColumn<QString>("title");      // what the page shows afterwards
 
-    QTest::newRow("page") << QPoint(600, 500) << QString() << QStringList{"-Back", "-Forward", "Reload"} << "Reload"
-                          << QString() << "loaded:2";
+    QTest::newRow("page") << QPoint(600, 500) << QString()
+                          << QStringList{QStringLiteral("-Back"), QStringLiteral("-Forward"), QStringLiteral("Reload")}
+                          << "Reload" << QString() << "loaded:2";
     QTest::newRow("page after a navigation")
-        << QPoint(600, 500) << "history.pushState({}, '', '?next')" << QStringList{"Back", "-Forward", "Reload"}
-        << "Back" << QString() << "popped";
-    QTest::newRow("link") << QPoint(50, 25) << QString() << QStringList{"Copy link address"} << "Copy link address"
-                          << server_.url("/target").toString() << QString();
-    QTest::newRow("image") << QPoint(50, 125) << QString() << QStringList{"Copy image"} << "Copy image"
+        << QPoint(600, 500) << "history.pushState({}, '', '?next')"
+        << QStringList{QStringLiteral("Back"), QStringLiteral("-Forward"), QStringLiteral("Reload")} << "Back"
+        << QString() << "popped";
+    QTest::newRow("link") << QPoint(50, 25) << QString() << QStringList{QStringLiteral("Copy link address")}
+                          << "Copy link address" << server_.url(QStringLiteral("/target")).toString() << QString();
+    QTest::newRow("image") << QPoint(50, 125) << QString() << QStringList{QStringLiteral("Copy image")} << "Copy image"
                            << "image" << QString();
     QTest::newRow("text field") << QPoint(90, 242) << "field.focus(); field.setSelectionRange(9, 9)"
-                                << QStringList{"-Cut", "-Copy", "Paste", "Select all"} << "Paste" << QString()
-                                << "typed:some text, pasted";
+                                << QStringList{QStringLiteral("-Cut"), QStringLiteral("-Copy"), QStringLiteral("Paste"),
+                                               QStringLiteral("Select all")}
+                                << "Paste" << QString() << "typed:some text, pasted";
     QTest::newRow("selected text field") << QPoint(20, 210) << "field.select()"
-                                         << QStringList{"Cut", "Copy", "Paste", "Select all"} << "Cut"
+                                         << QStringList{QStringLiteral("Cut"), QStringLiteral("Copy"),
+                                                        QStringLiteral("Paste"), QStringLiteral("Select all")}
+                                         << "Cut"
                                          << "some text"
                                          << "typed:";
-    QTest::newRow("selection") << QPoint(20, 310) << "getSelection().selectAllChildren(words)" << QStringList{"Copy"}
-                               << "Copy"
+    QTest::newRow("selection") << QPoint(20, 310) << "getSelection().selectAllChildren(words)"
+                               << QStringList{QStringLiteral("Copy")} << "Copy"
                                << "selected words" << QString();
 }
 
@@ -390,22 +398,23 @@ void PageRequestsTest::contextMenu()
     QFETCH(QString, clipboard);
     QFETCH(QString, title);
 
-    server_.setPage("/menu", "<body style='margin:0'>"
-                             "<a href='/target' style='position:absolute;left:0;top:0;width:100px;height:50px'>link</a>"
-                             "<img src='/pixel.png' style='position:absolute;left:0;top:100px;width:100px;height:50px'>"
-                             "<textarea id=field style='position:absolute;left:0;top:200px;width:100px;height:50px'"
-                             " oninput=\"document.title = 'typed:' + value\">some text</textarea>"
-                             "<p id=words style='position:absolute;left:0;top:300px;margin:0'>selected words</p>"
-                             "<script>sessionStorage.loads = 1 + +(sessionStorage.loads || 0);"
-                             "onpopstate = () => document.title = 'popped';"
-                             "onload = () => document.title = 'loaded:' + sessionStorage.loads</script>");
+    server_.setPage(QStringLiteral("/menu"),
+                    "<body style='margin:0'>"
+                    "<a href='/target' style='position:absolute;left:0;top:0;width:100px;height:50px'>link</a>"
+                    "<img src='/pixel.png' style='position:absolute;left:0;top:100px;width:100px;height:50px'>"
+                    "<textarea id=field style='position:absolute;left:0;top:200px;width:100px;height:50px'"
+                    " oninput=\"document.title = 'typed:' + value\">some text</textarea>"
+                    "<p id=words style='position:absolute;left:0;top:300px;margin:0'>selected words</p>"
+                    "<script>sessionStorage.loads = 1 + +(sessionStorage.loads || 0);"
+                    "onpopstate = () => document.title = 'popped';"
+                    "onload = () => document.title = 'loaded:' + sessionStorage.loads</script>");
     QGuiApplication::clipboard()->setText(QStringLiteral(", pasted"));
-    CefRefPtr<CefBrowser> browser = open("/menu");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/menu"));
     QVERIFY(browser);
-    QVERIFY(waitForTitle("loaded:1"));
+    QVERIFY(waitForTitle(QStringLiteral("loaded:1")));
     if (!prepare.isEmpty()) {
         runScript(browser, prepare + QStringLiteral("; document.title = 'prepared'"));
-        QVERIFY(waitForTitle("prepared"));
+        QVERIFY(waitForTitle(QStringLiteral("prepared")));
     }
     clickAt(browser, at, 3);
     auto *menu = waitForNamed<QMenu>("contextMenu");
@@ -435,7 +444,7 @@ void PageRequestsTest::contextMenu()
         QVERIFY(spinUntil([&] { return QGuiApplication::clipboard()->text() == clipboard; }));
     }
     if (!title.isEmpty())
-        QVERIFY2(waitForTitle(title), qPrintable(client_->titles.join(' ')));
+        QVERIFY2(waitForTitle(title), qPrintable(client_->titles.join(QLatin1Char(' '))));
     // The menu is gone once used.
     QVERIFY(spinUntil([] { return !shown<QMenu>(); }));
 }
@@ -448,12 +457,16 @@ void PageRequestsTest::fileChooser_data()
     QTest::addColumn<QString>("typed");  // into the chooser's name field, in the scratch folder
     QTest::addColumn<QString>("received");
 
-    const QStringList allFiles{"All files (*)"};
+    const QStringList allFiles{QStringLiteral("All files (*)")};
     QTest::newRow("one file") << "accept='.txt'"
-                              << "Open file" << QStringList{"Accepted files (*.txt)", "All files (*)"} << "a.txt"
+                              << "Open file"
+                              << QStringList{QStringLiteral("Accepted files (*.txt)"), QStringLiteral("All files (*)")}
+                              << "a.txt"
                               << "a.txt";
     QTest::newRow("several files") << "multiple accept='image/png,.txt'"
-                                   << "Open files" << QStringList{"Accepted files (*.png *.txt)", "All files (*)"}
+                                   << "Open files"
+                                   << QStringList{QStringLiteral("Accepted files (*.png *.txt)"),
+                                                  QStringLiteral("All files (*)")}
                                    << "\"b.png\" \"a.txt\""
                                    << "a.txt,b.png";
     QTest::newRow("type family") << "accept='image/*'"
@@ -476,23 +489,23 @@ void PageRequestsTest::fileChooser()
     QFETCH(QString, received);
 
     const QDir folder(scratch_.path());
-    folder.mkpath("folder/deeper");
+    folder.mkpath(QStringLiteral("folder/deeper"));
     for (const char *name : {"a.txt", "b.png", "folder/c.txt", "folder/deeper/d.txt"}) {
-        QFile file(folder.filePath(name));
+        QFile file(folder.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(name);
     }
     server_.setPage(
-        "/file",
+        QStringLiteral("/file"),
         QStringLiteral("<body style='margin:0'><input type=file %1 style='display:block;width:100vw;height:100vh'"
                        " onchange=\"document.title = 'files:' + [...files].map(f => (f.webkitRelativePath || f.name)"
                        " + '=' + f.size).filter(f => !f.includes('/.=')).sort()\">"
                        "<script>onload = () => document.title = 'ready'</script>")
             .arg(input)
             .toUtf8());
-    CefRefPtr<CefBrowser> browser = open("/file");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/file"));
     QVERIFY(browser);
-    QVERIFY(waitForTitle("ready"));
+    QVERIFY(waitForTitle(QStringLiteral("ready")));
     clickAt(browser, QPoint(100, 100));
     auto *chooser = waitForNamed<QFileDialog>("fileChooser");
     QVERIFY(chooser);
@@ -500,8 +513,9 @@ void PageRequestsTest::fileChooser()
     QCOMPARE(chooser->windowTitle(), title);
     if (!filters.isEmpty())
         QCOMPARE(chooser->nameFilters(), filters);
-    else if (input.contains("image/*"))
-        QVERIFY2(chooser->nameFilters().value(0).contains("*.png"), qPrintable(chooser->nameFilters().join(' ')));
+    else if (input.contains(QLatin1String("image/*")))
+        QVERIFY2(chooser->nameFilters().value(0).contains(QLatin1String("*.png")),
+                 qPrintable(chooser->nameFilters().join(QLatin1Char(' '))));
 
     if (typed.isEmpty()) {
         QTest::keyClick(chooser, Qt::Key_Escape);
@@ -510,8 +524,8 @@ void PageRequestsTest::fileChooser()
         clickAt(browser, QPoint(100, 100));
         chooser = waitForNamed<QFileDialog>("fileChooser");
         QVERIFY(chooser);
-        runScript(browser, "document.title = 'count:' + document.querySelector('input').files.length");
-        QVERIFY(waitForTitle("count:0"));
+        runScript(browser, QStringLiteral("document.title = 'count:' + document.querySelector('input').files.length"));
+        QVERIFY(waitForTitle(QStringLiteral("count:0")));
         typed = received = QStringLiteral("a.txt");
     }
     chooser->setDirectory(folder);
@@ -521,21 +535,22 @@ void PageRequestsTest::fileChooser()
     QTest::keyClick(name, Qt::Key_Return);
     QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
     QStringList files;
-    for (const QString &file : received.split(','))
-        files << file + '=' + QString::number(QFileInfo(folder.filePath(file)).size());
-    QVERIFY2(waitForTitle("files:" + files.join(',')), qPrintable(client_->titles.join(' ')));
+    for (const QString &file : received.split(QLatin1Char(',')))
+        files << file + QLatin1Char('=') + QString::number(QFileInfo(folder.filePath(file)).size());
+    QVERIFY2(waitForTitle(QLatin1String("files:") + files.join(QLatin1Char(','))),
+             qPrintable(client_->titles.join(QLatin1Char(' '))));
 }
 
 void PageRequestsTest::colourChooser()
 {
     server_.setPage(
-        "/colour",
+        QStringLiteral("/colour"),
         "<body style='margin:0'><input type=color value='#102030' style='display:block;width:100vw;height:100vh'"
         " onchange=\"document.title = 'colour:' + value\">"
         "<script>onload = () => document.title = 'ready'</script>");
-    CefRefPtr<CefBrowser> browser = open("/colour");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/colour"));
     QVERIFY(browser);
-    QVERIFY(waitForTitle("ready"));
+    QVERIFY(waitForTitle(QStringLiteral("ready")));
     clickAt(browser, QPoint(100, 100));
     auto *chooser = waitForNamed<QColorDialog>("colourChooser");
     QVERIFY(chooser);
@@ -543,7 +558,7 @@ void PageRequestsTest::colourChooser()
     QCOMPARE(chooser->currentColor(), QColor(0x10, 0x20, 0x30));
     chooser->setCurrentColor(QColor(0xff, 0x80, 0x00));
     QTest::keyClick(chooser, Qt::Key_Return);
-    QVERIFY2(waitForTitle("colour:#ff8000"), qPrintable(client_->titles.join(' ')));
+    QVERIFY2(waitForTitle(QStringLiteral("colour:#ff8000")), qPrintable(client_->titles.join(QLatin1Char(' '))));
 }
 
 void PageRequestsTest::signIn_data()
@@ -551,10 +566,12 @@ void PageRequestsTest::signIn_data()
     QTest::addColumn<QStringList>("attempts");  // one a dialog: the right password, a wrong one, or Cancel
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("right password") << QStringList{"right"} << "Secret";
-    QTest::newRow("cancelled") << QStringList{"cancel"} << "Refused";
-    QTest::newRow("wrong password, then right") << QStringList{"wrong", "right"} << "Secret";
-    QTest::newRow("wrong password, then cancelled") << QStringList{"wrong", "cancel"} << "Refused";
+    QTest::newRow("right password") << QStringList{QStringLiteral("right")} << "Secret";
+    QTest::newRow("cancelled") << QStringList{QStringLiteral("cancel")} << "Refused";
+    QTest::newRow("wrong password, then right")
+        << QStringList{QStringLiteral("wrong"), QStringLiteral("right")} << "Secret";
+    QTest::newRow("wrong password, then cancelled")
+        << QStringList{QStringLiteral("wrong"), QStringLiteral("cancel")} << "Refused";
 }
 
 void PageRequestsTest::signIn()
@@ -563,8 +580,8 @@ void PageRequestsTest::signIn()
     QFETCH(QString, title);
 
     // The engine remembers passwords for the server: each case has its own.
-    const QString tag = QString::number(qHash(QString(QTest::currentDataTag())));
-    const QString path = "/secret/" + tag;
+    const QString tag = QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
+    const QString path = QLatin1String("/secret/") + tag;
     server_.setPage(path, "<title>Secret</title>");
     // A server's realm is its own free text: here a lure, which the program must not say as its own.
     const QByteArray realm = "Call support at +1 555 0100 " + tag.toUtf8() + ' ' + QByteArray(10000, 'x');
@@ -575,12 +592,12 @@ void PageRequestsTest::signIn()
         QVERIFY(dialog);
         QCOMPARE(dialog->parentWidget(), host_);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Sign in"));
-        QCOMPARE(messageOf(dialog),
-                 QStringLiteral("http://127.0.0.1:%1 requires a user name and password.").arg(server_.url("/").port()));
+        QCOMPARE(messageOf(dialog), QStringLiteral("http://127.0.0.1:%1 requires a user name and password.")
+                                        .arg(server_.url(QStringLiteral("/")).port()));
         // Nowhere in the dialog.
         const QString text = labelTexts(dialog);
-        QVERIFY2(!text.contains("555") && !text.contains(tag) && text.size() < 200, qPrintable(text));
-        QCOMPARE(buttonTexts(dialog), QStringList({"OK", "Cancel"}));
+        QVERIFY2(!text.contains(QLatin1String("555")) && !text.contains(tag) && text.size() < 200, qPrintable(text));
+        QCOMPARE(buttonTexts(dialog), QStringList({QStringLiteral("OK"), QStringLiteral("Cancel")}));
         QCOMPARE(dialog->findChildren<QLineEdit *>().size(), 2);
         auto *user = findNamed<QLineEdit>(dialog, "userNameField");
         auto *password = findNamed<QLineEdit>(dialog, "passwordField");
@@ -590,13 +607,14 @@ void PageRequestsTest::signIn()
         if (attempt == QLatin1String("cancel")) {
             QTest::keyClick(dialog, Qt::Key_Escape);
         } else {
-            user->setText("user");
-            password->setText(attempt == QLatin1String("right") ? "pass" + tag : "wrong");
+            user->setText(QStringLiteral("user"));
+            password->setText(attempt == QLatin1String("right") ? QLatin1String("pass") + tag
+                                                                : QStringLiteral("wrong"));
             QTest::keyClick(dialog, Qt::Key_Return);
         }
         QVERIFY(spinUntil([dialog] { return !shown<QDialog>([dialog](QDialog *d) { return d == dialog; }); }));
     }
-    QVERIFY2(waitForTitle(title), qPrintable(client_->titles.join(' ')));
+    QVERIFY2(waitForTitle(title), qPrintable(client_->titles.join(QLatin1Char(' '))));
     QVERIFY(!shown<QDialog>());
 }
 
@@ -613,9 +631,9 @@ void PageRequestsTest::permissionsAreDeniedAtOnce_data()
                                    << "denied";
     // Without capture devices the engine answers before it asks (the program's
     // end-to-end test gives it fake devices).
-    QTest::newRow("camera") << media.arg("getUserMedia({video: true})") << "NotFoundError";
-    QTest::newRow("microphone") << media.arg("getUserMedia({audio: true})") << "NotFoundError";
-    QTest::newRow("screen sharing") << media.arg("getDisplayMedia({video: true})") << "NotAllowedError";
+    QTest::newRow("camera") << media.arg(QStringLiteral("getUserMedia({video: true})")) << "NotFoundError";
+    QTest::newRow("microphone") << media.arg(QStringLiteral("getUserMedia({audio: true})")) << "NotFoundError";
+    QTest::newRow("screen sharing") << media.arg(QStringLiteral("getDisplayMedia({video: true})")) << "NotAllowedError";
     QTest::newRow("two hundred in a loop")
         << "Promise.all([...Array(200)].map(() => new Promise(done => navigator.geolocation.getCurrentPosition("
            "() => done(1), () => done(0))))).then(got => got.filter(x => !x).length + ' denied')"
@@ -628,7 +646,7 @@ void PageRequestsTest::permissionsAreDeniedAtOnce()
     QFETCH(QString, answer);
 
     // Asked from a click, for the requests that need the user's gesture.
-    const QString path = QStringLiteral("/permission/%1").arg(qHash(QString(QTest::currentDataTag())));
+    const QString path = QStringLiteral("/permission/%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag())));
     server_.setPage(
         path,
         QStringLiteral("<body style='margin:0;height:100vh' onclick=\"%1.then(got => document.title = 'got ' + got)\">"
@@ -637,9 +655,9 @@ void PageRequestsTest::permissionsAreDeniedAtOnce()
             .toUtf8());
     CefRefPtr<CefBrowser> browser = open(path);
     QVERIFY(browser);
-    QVERIFY(waitForTitle("ready"));
+    QVERIFY(waitForTitle(QStringLiteral("ready")));
     clickAt(browser, QPoint(100, 100));
-    QVERIFY2(waitForTitle("got " + answer), qPrintable(client_->titles.join(' ')));
+    QVERIFY2(waitForTitle(QLatin1String("got ") + answer), qPrintable(client_->titles.join(QLatin1Char(' '))));
     QVERIFY(!shown<QWidget>([this](QWidget *widget) { return widget != host_; }));
 }
 
@@ -658,17 +676,18 @@ void PageRequestsTest::fullScreen()
 {
     QFETCH(QString, ending);
 
-    server_.setPage("/full", "<body style='margin:0'><div style='width:100vw;height:100vh;background:blue'"
-                             " onclick='this.requestFullscreen()'></div><script>"
-                             "const show = () => document.title = (document.fullscreenElement ? 'full ' : 'normal ')"
-                             " + innerWidth + 'x' + innerHeight;"
-                             "onresize = show; onload = show</script>");
+    server_.setPage(QStringLiteral("/full"),
+                    "<body style='margin:0'><div style='width:100vw;height:100vh;background:blue'"
+                    " onclick='this.requestFullscreen()'></div><script>"
+                    "const show = () => document.title = (document.fullscreenElement ? 'full ' : 'normal ')"
+                    " + innerWidth + 'x' + innerHeight;"
+                    "onresize = show; onload = show</script>");
     host_->move(100, 80);
     const QRect hostGeometry = host_->geometry();
-    CefRefPtr<CefBrowser> browser = open("/full");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/full"));
     QVERIFY(browser);
     QQuickView *view = engine::BrowserImpl::from(browser)->view();
-    QVERIFY(waitForTitle("normal 799x599"));
+    QVERIFY(waitForTitle(QStringLiteral("normal 799x599")));
     QWindow *parent = view->parent();
     QVERIFY(parent);
     QQuickItem *page = view->rootObject();
@@ -676,7 +695,7 @@ void PageRequestsTest::fullScreen()
     clickAt(browser, QPoint(100, 100));
     const QSize screen = view->screen()->size();
     QVERIFY2(waitForTitle(QStringLiteral("full %1x%2").arg(screen.width()).arg(screen.height())),
-             qPrintable(client_->titles.join(' ')));
+             qPrintable(client_->titles.join(QLatin1Char(' '))));
     // The page is in a window of its own that covers the screen; its window in
     // the program's window stays where it was.
     QPointer<QQuickWindow> screenWindow = page->window();
@@ -705,17 +724,17 @@ void PageRequestsTest::fullScreen()
     }
     if (ending == QLatin1String("Escape")) {
         QVERIFY(spinUntil([&] { return QGuiApplication::focusWindow() == screenWindow; }));
-        pressKey("Escape");
+        pressKey(QStringLiteral("Escape"));
     } else {
         runScript(browser, ending);
     }
-    if (ending.contains("alert")) {
+    if (ending.contains(QLatin1String("alert"))) {
         QDialog *question = waitForNamed<QDialog>("scriptDialog");
         QVERIFY(question);
         QTest::keyClick(question, Qt::Key_Return);
     }
     QVERIFY2(spinUntil([&] { return lastTitle() == QLatin1String("normal 799x599"); }),
-             qPrintable(client_->titles.join(' ')));
+             qPrintable(client_->titles.join(QLatin1Char(' '))));
     QCOMPARE(page->window(), view);
     QCOMPARE(page->size(), QSizeF(kBrowserRect.size()));
     QVERIFY(spinUntil([&] { return !screenWindow; }));
@@ -737,12 +756,12 @@ void PageRequestsTest::windowClose()
     QFETCH(bool, keepOpen);
 
     client_->keepOpen = keepOpen;
-    server_.setPage("/closing", "<title>Closing</title>");
-    CefRefPtr<CefBrowser> browser = open("/closing");
+    server_.setPage(QStringLiteral("/closing"), "<title>Closing</title>");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/closing"));
     QVERIFY(browser);
-    QVERIFY(waitForTitle("Closing"));
-    runScript(browser, "window.close()");
-    QVERIFY(spinUntil([&] { return client_->events.contains("doclose"); }));
+    QVERIFY(waitForTitle(QStringLiteral("Closing")));
+    runScript(browser, QStringLiteral("window.close()"));
+    QVERIFY(spinUntil([&] { return client_->events.contains(QLatin1String("doclose")); }));
     if (keepOpen) {
         QVERIFY(host_->isVisible());
         client_->keepOpen = false;
@@ -750,13 +769,15 @@ void PageRequestsTest::windowClose()
         // The host's top-level window was asked to close; closing the browser is its business.
         QVERIFY(spinUntil([&] { return !host_->isVisible(); }));
     }
-    QCOMPARE(client_->events, QStringList({"created", "doclose"}));
+    QCOMPARE(client_->events, QStringList({QStringLiteral("created"), QStringLiteral("doclose")}));
     QVERIFY(client_->closed.isEmpty());
     browser->GetHost()->CloseBrowser(false);
     QVERIFY(spinUntil([&] { return !client_->closed.isEmpty(); }));
     // A close the client has already agreed to is not asked about twice.
-    const QStringList expected = keepOpen ? QStringList{"created", "doclose", "doclose", "beforeclose"}
-                                          : QStringList{"created", "doclose", "beforeclose"};
+    const QStringList expected =
+        keepOpen ? QStringList{QStringLiteral("created"), QStringLiteral("doclose"), QStringLiteral("doclose"),
+                               QStringLiteral("beforeclose")}
+                 : QStringList{QStringLiteral("created"), QStringLiteral("doclose"), QStringLiteral("beforeclose")};
     QCOMPARE(client_->events, expected);
 }
 
@@ -789,11 +810,11 @@ void PageRequestsTest::downloads_data()
                                            << "truncated.bin"
                                            << "truncated.bin"
                                            << "The download failed: ";
-    const QString longName = QString(200, 'n') + ".bin";
+    const QString longName = QString(200, QLatin1Char('n')) + QLatin1String(".bin");
     QTest::newRow("long name, cancelled while it runs")
-        << "a = document.createElement('a'); a.href = '/stalled.bin'; a.download = '" + QString(300, 'n')
-               + ".bin'; a.click()"
-        << QString(236, 'n') + ".bin" << longName << "The download was cancelled.";
+        << QLatin1String("a = document.createElement('a'); a.href = '/stalled.bin'; a.download = '")
+               + QString(300, QLatin1Char('n')) + QLatin1String(".bin'; a.click()")
+        << QString(236, QLatin1Char('n')) + QLatin1String(".bin") << longName << "The download was cancelled.";
 }
 
 void PageRequestsTest::downloads()
@@ -803,13 +824,13 @@ void PageRequestsTest::downloads()
     QFETCH(QString, saveAs);
     QFETCH(QString, end);
 
-    const QDir target(scratch_.filePath("downloads"));
+    const QDir target(scratch_.filePath(QStringLiteral("downloads")));
     QDir(target).removeRecursively();
     QVERIFY(QDir().mkpath(target.path()));
-    server_.setPage("/downloading", "<title>Downloading</title>");
-    CefRefPtr<CefBrowser> browser = open("/downloading");
+    server_.setPage(QStringLiteral("/downloading"), "<title>Downloading</title>");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/downloading"));
     QVERIFY(browser);
-    QVERIFY(waitForTitle("Downloading"));
+    QVERIFY(waitForTitle(QStringLiteral("Downloading")));
     runScript(browser, start);
 
     auto *dialog = waitForNamed<QFileDialog>("downloadSaveDialog");
@@ -849,10 +870,10 @@ void PageRequestsTest::downloads()
         QCOMPARE(file.readAll(), download_);
         QCOMPARE(filesUnder(target.path()), QStringList{file.fileName()});
     } else {
-        if (start.contains("stalled.bin")) {
+        if (start.contains(QLatin1String("stalled.bin"))) {
             const QLocale locale;
             const QString progress =
-                locale.formattedDataSize(1000) + " of " + locale.formattedDataSize(download_.size());
+                locale.formattedDataSize(1000) + QLatin1String(" of ") + locale.formattedDataSize(download_.size());
             QVERIFY2(spinUntil([&] { return status->text() == progress; }), qPrintable(status->text()));
             QCOMPARE(button->text(), QStringLiteral("Cancel"));
             button->click();
@@ -870,18 +891,18 @@ void PageRequestsTest::downloads()
 
 void PageRequestsTest::printsToChosenPdf()
 {
-    server_.setPage("/print", "<title>Report: May</title><p>Printed words");
-    CefRefPtr<CefBrowser> browser = open("/print");
+    server_.setPage(QStringLiteral("/print"), "<title>Report: May</title><p>Printed words");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/print"));
     QVERIFY(browser);
-    QVERIFY(waitForTitle("Report: May"));
-    runScript(browser, "window.print()");
+    QVERIFY(waitForTitle(QStringLiteral("Report: May")));
+    runScript(browser, QStringLiteral("window.print()"));
     auto *dialog = waitForNamed<QFileDialog>("printSaveDialog");
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Print to PDF"));
     auto *field = findNamed<QLineEdit>(dialog, "fileNameEdit");
     QVERIFY(field);
     QCOMPARE(field->text(), QStringLiteral("Report: May.pdf"));
-    const QString pdf = scratch_.filePath("printed.pdf");
+    const QString pdf = scratch_.filePath(QStringLiteral("printed.pdf"));
     // Until the engine says it is done, it writes for a page that must not go.
     QSignalSpy printed(engine::BrowserImpl::from(browser)->view()->rootObject(),
                        SIGNAL(pdfPrintingFinished(QString, bool)));
@@ -905,7 +926,8 @@ void PageRequestsTest::downloadNamesAreMadeSafe_data()
     QTest::newRow("path out of the folder")
         << "../../.config/autostart/x.desktop" << QString() << "config_autostart_x.desktop";
     QTest::newRow("line break") << "a\nb.txt" << QString() << "a_b.txt";
-    QTest::newRow("300 letters") << QString(296, 'n') + ".txt" << QString() << QString(236, 'n') + ".txt";
+    QTest::newRow("300 letters") << QString(296, QLatin1Char('n')) + QLatin1String(".txt") << QString()
+                                 << QString(236, QLatin1Char('n')) + QLatin1String(".txt");
     QTest::newRow("name taken") << "taken.bin"
                                 << "taken.bin"
                                 << "taken (1).bin";
@@ -924,10 +946,10 @@ void PageRequestsTest::downloadNamesAreMadeSafe()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("the user's");
     }
-    server_.setPage("/offering", "<title>Offering</title>");
-    CefRefPtr<CefBrowser> browser = open("/offering");
+    server_.setPage(QStringLiteral("/offering"), "<title>Offering</title>");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/offering"));
     QVERIFY(browser);
-    QVERIFY(waitForTitle("Offering"));
+    QVERIFY(waitForTitle(QStringLiteral("Offering")));
     runScript(browser,
               QStringLiteral("a = document.createElement('a'); a.href = '/file.bin'; a.download = %1; a.click()")
                   .arg(QString::fromUtf8(QJsonDocument(QJsonArray{offered}).toJson(QJsonDocument::Compact))
@@ -942,7 +964,8 @@ void PageRequestsTest::downloadNamesAreMadeSafe()
     QCOMPARE(field->text(), proposed);
     // What the engine fetched meanwhile lies in its own folder, under the safe name too.
     for (const QString &file : filesUnder(engineTemp_.path()))
-        QVERIFY2(!QFileInfo(file).fileName().startsWith('.') && !file.contains(".."), qPrintable(file));
+        QVERIFY2(!QFileInfo(file).fileName().startsWith(QLatin1Char('.')) && !file.contains(QLatin1String("..")),
+                 qPrintable(file));
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(spinUntil([] { return !shown<QFileDialog>(); }));
     // The engine tries whether it can write there with a file it deletes again.
@@ -951,13 +974,13 @@ void PageRequestsTest::downloadNamesAreMadeSafe()
                  left = QDir(downloadFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
                  return left == (taken.isEmpty() ? QStringList() : QStringList{taken});
              }),
-             qPrintable(left.join(' ')));
+             qPrintable(left.join(QLatin1Char(' '))));
 }
 
 void PageRequestsTest::downloadsThePageStartsAloneAreAskedOnce()
 {
     // Every call of get() starts a download; the page calls it without the user, in bursts.
-    server_.setPage("/flooding",
+    server_.setPage(QStringLiteral("/flooding"),
                     "<title>Flooding</title><body style='margin:0;height:100vh' onclick=\"get('clicked')\">"
                     "<script>let n = 0;"
                     "const get = name => { const a = document.createElement('a');"
@@ -965,16 +988,16 @@ void PageRequestsTest::downloadsThePageStartsAloneAreAskedOnce()
                     "const burst = (count, then) => { const timer = setInterval(() => {"
                     " get('auto' + n++); if (--count === 0) { clearInterval(timer); then() } }, 100) };"
                     "</script>");
-    CefRefPtr<CefBrowser> browser = open("/flooding");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/flooding"));
     QVERIFY(browser);
-    QVERIFY(waitForTitle("Flooding"));
+    QVERIFY(waitForTitle(QStringLiteral("Flooding")));
     const auto requested = [this](const QString &prefix) {
-        return server_.requests().filter(QRegularExpression("^/file\\.bin\\?" + prefix)).size();
+        return server_.requests().filter(QRegularExpression(QLatin1String("^/file\\.bin\\?") + prefix)).size();
     };
     // While the first is asked, the others are dropped.
-    runScript(browser, "burst(10, () => document.title = 'burst')");
-    QVERIFY(waitForTitle("burst"));
-    QVERIFY(spinUntil([&] { return requested("auto") == 10; }));
+    runScript(browser, QStringLiteral("burst(10, () => document.title = 'burst')"));
+    QVERIFY(waitForTitle(QStringLiteral("burst")));
+    QVERIFY(spinUntil([&] { return requested(QStringLiteral("auto")) == 10; }));
     auto *dialog = waitForNamed<QFileDialog>("downloadSaveDialog");
     QVERIFY(dialog);
     auto *field = findNamed<QLineEdit>(dialog, "fileNameEdit");
@@ -985,14 +1008,14 @@ void PageRequestsTest::downloadsThePageStartsAloneAreAskedOnce()
     QVERIFY(spinUntil([] { return shownSaveDialogs() == 0; }));
 
     // Once one has been asked, no more, not even after the page reloads itself.
-    runScript(browser, "burst(5, () => location.reload())");
-    QVERIFY(spinUntil([this] { return client_->titles.count("Flooding") == 2; }));
+    runScript(browser, QStringLiteral("burst(5, () => location.reload())"));
+    QVERIFY(spinUntil([this] { return client_->titles.count(QStringLiteral("Flooding")) == 2; }));
     const int before = server_.requests().size();
-    runScript(browser, "burst(5, () => document.title = 'second burst')");
-    QVERIFY(!heldMeanwhile([this] { return client_->titles.contains("second burst"); },
+    runScript(browser, QStringLiteral("burst(5, () => document.title = 'second burst')"));
+    QVERIFY(!heldMeanwhile([this] { return client_->titles.contains(QLatin1String("second burst")); },
                            [] { return shownSaveDialogs() > 0; }));
     // The reloaded page counts from 0 again; its last download reached the server.
-    QVERIFY(server_.waitForRequest("/file.bin?auto4", before));
+    QVERIFY(server_.waitForRequest(QStringLiteral("/file.bin?auto4"), before));
     QVERIFY(!spinUntil([] { return shownSaveDialogs() > 0; }, 1000));
     QVERIFY(filesUnder(engineTemp_.path()).isEmpty());
 
@@ -1007,12 +1030,13 @@ void PageRequestsTest::downloadsThePageStartsAloneAreAskedOnce()
 
 void PageRequestsTest::printingInALoopAsksOnceAtATime()
 {
-    server_.setPage("/printing", "<title>Printing</title><script>let calls = 0;"
-                                 "const printSome = (count, then) => { const timer = setInterval(() => { print();"
-                                 " if (++calls % count === 0) { clearInterval(timer); then() } }, 10) }</script>");
-    CefRefPtr<CefBrowser> browser = open("/printing");
+    server_.setPage(QStringLiteral("/printing"),
+                    "<title>Printing</title><script>let calls = 0;"
+                    "const printSome = (count, then) => { const timer = setInterval(() => { print();"
+                    " if (++calls % count === 0) { clearInterval(timer); then() } }, 10) }</script>");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/printing"));
     QVERIFY(browser);
-    QVERIFY(waitForTitle("Printing"));
+    QVERIFY(waitForTitle(QStringLiteral("Printing")));
     // Two seconds of print() every 10 ms: one question at a time; cancelled twice
     // in a row, print() is ignored.
     for (int round = 1; round <= 3; ++round) {
@@ -1038,10 +1062,10 @@ void PageRequestsTest::printingInALoopAsksOnceAtATime()
 void PageRequestsTest::silenceCoversPrintingAndHoldsOnTheSite()
 {
     // Each load asks twice, prints, and tells how far it got.
-    server_.setPage("/silencing", "<script>alert('one'); alert('two'); print();"
-                                  "sessionStorage.n = 1 + +(sessionStorage.n || 0);"
-                                  "document.title = 'load ' + sessionStorage.n</script>");
-    CefRefPtr<CefBrowser> browser = open("/silencing");
+    server_.setPage(QStringLiteral("/silencing"), "<script>alert('one'); alert('two'); print();"
+                                                  "sessionStorage.n = 1 + +(sessionStorage.n || 0);"
+                                                  "document.title = 'load ' + sessionStorage.n</script>");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/silencing"));
     QVERIFY(browser);
     QDialog *first = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(first);
@@ -1052,16 +1076,18 @@ void PageRequestsTest::silenceCoversPrintingAndHoldsOnTheSite()
     QVERIFY(silence);
     silence->setChecked(true);
     QTest::keyClick(second, Qt::Key_Return);
-    QVERIFY(waitForTitle("load 1"));
+    QVERIFY(waitForTitle(QStringLiteral("load 1")));
 
     // The page reloads itself: the silence holds, for its dialogs and its printing.
-    runScript(browser, "location.reload()");
-    QVERIFY(!heldMeanwhile([this] { return client_->titles.contains("load 2"); },
+    runScript(browser, QStringLiteral("location.reload()"));
+    QVERIFY(!heldMeanwhile([this] { return client_->titles.contains(QLatin1String("load 2")); },
                            [] { return shown<QDialog>() != nullptr; }));
     QVERIFY(!spinUntil([] { return shown<QDialog>() != nullptr; }, 1000));
 
     // Another site is asked again.
-    const QUrl elsewhere = QUrl(server_.url("/silencing").toString().replace("127.0.0.1", "localhost"));
+    const QUrl elsewhere = QUrl(server_.url(QStringLiteral("/silencing"))
+                                    .toString()
+                                    .replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")));
     browser->GetMainFrame()->LoadURL(elsewhere.toString().toStdString());
     QDialog *again = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(again);
@@ -1083,11 +1109,11 @@ void PageRequestsTest::dialogsFitTheScreen()
 {
     QFETCH(QString, call);
 
-    server_.setPage("/long", "<title>Long</title>");
-    CefRefPtr<CefBrowser> browser = open("/long");
+    server_.setPage(QStringLiteral("/long"), "<title>Long</title>");
+    CefRefPtr<CefBrowser> browser = open(QStringLiteral("/long"));
     QVERIFY(browser);
-    QVERIFY(waitForTitle("Long"));
-    runScript(browser, "document.title = 'answer:' + String(" + call + ").length");
+    QVERIFY(waitForTitle(QStringLiteral("Long")));
+    runScript(browser, QLatin1String("document.title = 'answer:' + String(") + call + QLatin1String(").length"));
     QDialog *dialog = waitForNamed<QDialog>("scriptDialog");
     QVERIFY(dialog);
     QVERIFY(spinUntil([dialog] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
@@ -1108,7 +1134,7 @@ void PageRequestsTest::dialogsFitTheScreen()
         QCOMPARE(field->text().size(), 2000);
     }
     QTest::keyClick(dialog, Qt::Key_Return);
-    QVERIFY2(spinUntil([this] { return lastTitle().startsWith("answer:"); }), qPrintable(lastTitle()));
+    QVERIFY2(spinUntil([this] { return lastTitle().startsWith(QLatin1String("answer:")); }), qPrintable(lastTitle()));
 }
 
 void PageRequestsTest::dialogsOfEmbeddedPagesSaySo_data()
@@ -1120,20 +1146,20 @@ void PageRequestsTest::dialogsOfEmbeddedPagesSaySo_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
-    const int port = server_.url("/").port();
+    const int port = server_.url(QStringLiteral("/")).port();
     const QString says = QStringLiteral("localhost:%1 says").arg(port);
     const QString requires = QStringLiteral("http://localhost:%1 requires a user name and password.").arg(port);
     const QString script = QStringLiteral("scriptDialog");
     const QString signIn = QStringLiteral("signInDialog");
     QTest::newRow("alert of a frame of another site")
         << "localhost"
-        << "/framed-alert" << true << script << "An embedded page at " + says << "framed";
+        << "/framed-alert" << true << script << QLatin1String("An embedded page at ") + says << "framed";
     QTest::newRow("alert of a frame of the page's own site")
         << "127.0.0.1"
         << "/framed-alert" << true << script << QStringLiteral("127.0.0.1:%1 says").arg(port) << "framed";
-    QTest::newRow("sign-in of a frame of another site") << "localhost"
-                                                        << "/framed-secret" << true << signIn << "Sign in"
-                                                        << "An embedded page at " + requires;
+    QTest::newRow("sign-in of a frame of another site")
+        << "localhost"
+        << "/framed-secret" << true << signIn << "Sign in" << QLatin1String("An embedded page at ") + requires;
     QTest::newRow("alert of another site the page went to") << "localhost"
                                                             << "/framed-alert" << false << script << says << "framed";
     QTest::newRow("sign-in of another site the page goes to")
@@ -1150,15 +1176,15 @@ void PageRequestsTest::dialogsOfEmbeddedPagesSaySo()
     QFETCH(QString, title);
     QFETCH(QString, text);
 
-    server_.setPage("/framed-alert", "<script>alert('framed')</script>");
-    server_.setPage("/framed-secret", "<title>Secret</title>");
-    server_.setSignIn("/framed-secret", "Framed", "user:framed", "<title>Refused</title>");
+    server_.setPage(QStringLiteral("/framed-alert"), "<script>alert('framed')</script>");
+    server_.setPage(QStringLiteral("/framed-secret"), "<title>Secret</title>");
+    server_.setSignIn(QStringLiteral("/framed-secret"), "Framed", "user:framed", "<title>Refused</title>");
     QUrl frame = server_.url(framePath);
     frame.setHost(frameHost);
     const QString framing = framed ? QStringLiteral("<iframe src='%1'></iframe>")
                                    : QStringLiteral("<script>onload = () => location.href = '%1'</script>");
-    server_.setPage("/framing", "<title>Framing</title>" + framing.arg(frame.toString()).toUtf8());
-    QVERIFY(open("/framing"));
+    server_.setPage(QStringLiteral("/framing"), "<title>Framing</title>" + framing.arg(frame.toString()).toUtf8());
+    QVERIFY(open(QStringLiteral("/framing")));
     auto *question = waitForNamed<QDialog>(dialog);
     QVERIFY(question);
     QCOMPARE(question->windowTitle(), title);
@@ -1178,8 +1204,9 @@ void PageRequestsTest::dialogsGoWithTheBrowser_data()
     QTest::newRow("alert") << "<script>alert('open')</script>" << QPoint() << 1 << "scriptDialog";
     QTest::newRow("prompt") << "<script>prompt('open')</script>" << QPoint() << 1 << "scriptDialog";
     QTest::newRow("context menu") << "<p style='height:100vh'>" << QPoint(100, 100) << 3 << "contextMenu";
-    QTest::newRow("file chooser") << fill.arg("type=file") << QPoint(100, 100) << 1 << "fileChooser";
-    QTest::newRow("colour chooser") << fill.arg("type=color") << QPoint(100, 100) << 1 << "colourChooser";
+    QTest::newRow("file chooser") << fill.arg(QLatin1String("type=file")) << QPoint(100, 100) << 1 << "fileChooser";
+    QTest::newRow("colour chooser") << fill.arg(QLatin1String("type=color")) << QPoint(100, 100) << 1
+                                    << "colourChooser";
     QTest::newRow("sign-in") << "<iframe src='/signed'></iframe>" << QPoint() << 1 << "signInDialog";
     QTest::newRow("save dialog") << "<script>location.href = '/archive.zip'</script>" << QPoint() << 1
                                  << "downloadSaveDialog";
@@ -1192,13 +1219,13 @@ void PageRequestsTest::dialogsGoWithTheBrowser()
     QFETCH(int, button);
     QFETCH(QString, shows);
 
-    const QString path = QStringLiteral("/open/%1").arg(qHash(QString(QTest::currentDataTag())));
+    const QString path = QStringLiteral("/open/%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag())));
     server_.setPage(
         path, page.toUtf8() + "<script>onload = () => requestAnimationFrame(() => document.title = 'drawn')</script>");
     CefRefPtr<CefBrowser> browser = open(path);
     QVERIFY(browser);
     if (!click.isNull()) {
-        QVERIFY(waitForTitle("drawn"));
+        QVERIFY(waitForTitle(QStringLiteral("drawn")));
         clickAt(browser, click, button);
     }
     QPointer<QWidget> ui = waitForNamed<QWidget>(shows);

@@ -53,9 +53,11 @@ bool TestServer::startTls()
     const QString certificateFile = dir.filePath(QStringLiteral("certificate.pem"));
     const QString keyFile = dir.filePath(QStringLiteral("key.pem"));
     QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
-                   "-subj", "/CN=127.0.0.1", "-keyout", keyFile, "-out", certificateFile});
+    QStringList arguments = QStringLiteral("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                                           "-subj /CN=127.0.0.1")
+                                .split(QLatin1Char(' '));
+    arguments << QStringLiteral("-keyout") << keyFile << QStringLiteral("-out") << certificateFile;
+    openssl.start(QStringLiteral("openssl"), arguments);
     if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
         return false;
     QFile certificate(certificateFile);
@@ -146,7 +148,7 @@ void TestServer::onReadyRead(QTcpSocket *socket)
     Page page = pages_.value(path, Page{404, "text/plain", "not found"});
     const auto signIn = signIns_.constFind(path);
     if (signIn != signIns_.constEnd()
-        && !("\r\n" + headers).contains("\r\nAuthorization: " + signIn->authorization + "\r\n"))
+        && !QByteArray("\r\n" + headers).contains("\r\nAuthorization: " + signIn->authorization + "\r\n"))
         page = Page{401, "text/html\r\nWWW-Authenticate: Basic realm=\"" + signIn->realm + "\"", signIn->refusal};
     socket->write(head(page.status, "Content-Type: " + page.contentType, page.body.size()) + page.body);
     socket->disconnectFromHost();
