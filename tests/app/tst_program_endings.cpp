@@ -143,7 +143,11 @@ void ProgramEndingsTest::killedRunLeavesNoDownloadFolder()
     ProgramRun run;
     givePlaces(run);
     QVERIFY(run.start({server_.url(QStringLiteral("/stalled.bin")).toString()}));
-    QVERIFY(spinUntil([&] { return temporaryEntries().size() == 1; }, 20000));
+    // Killed once the download is being asked about: by then its folder has
+    // its janitor. (A run killed while the folder is being made leaves it to
+    // the next start: killedRunsLeftoversGoAtTheNextStart.)
+    QVERIFY(!run.waitForWindow(QStringLiteral("Save file"), 20000).isEmpty());
+    QCOMPARE(temporaryEntries().size(), 1);
     QCOMPARE(::kill(static_cast<pid_t>(run.pid()), SIGKILL), 0);
     QCOMPARE(run.checkCleanExit(5000), QStringLiteral("crashed"));
     // Removed from outside the process, once it has gone.
