@@ -14,6 +14,7 @@
 
 #include "programrun.h"
 #include "spin.h"
+#include "testmain.h"
 #include "testserver.h"
 
 class ProgramEndingsTest : public QObject {
@@ -222,5 +223,5 @@ void ProgramEndingsTest::killedRunsLeftoversGoAtTheNextStart()
     close(held);
 }
 
-QTEST_MAIN(ProgramEndingsTest)
+TEST_MAIN(ProgramEndingsTest)
 #include "tst_program_endings.moc"

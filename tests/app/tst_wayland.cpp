@@ -8,6 +8,7 @@
 #include "processrun.h"
 #include "programrun.h"
 #include "spin.h"
+#include "testmain.h"
 #include "testserver.h"
 
 namespace {
@@ -240,5 +241,5 @@ void WaylandTest::pageShows()
     QCOMPARE(run.checkCleanExit(20000), QString());
 }
 
-QTEST_GUILESS_MAIN(WaylandTest)
+TEST_GUILESS_MAIN(WaylandTest)
 #include "tst_wayland.moc"

@@ -28,6 +28,7 @@
 #include "cefstrings.h"
 #include "nativewindow.h"
 #include "probe.h"
+#include "qtwarnings.h"
 #include "simple_app.h"
 #include "simple_handler.h"
 #include "spin.h"
@@ -288,13 +289,14 @@ bool run(const QString &what)
 
 int main(int argc, char *argv[])
 {
+    QtWarnings::watch();
     QGuiApplication app(argc, argv);
     CefRefPtr<SimpleApp> simpleApp(new SimpleApp);
     if (!startEngine(simpleApp.get())) {
         report(QStringLiteral("engine_started"), false);
-        return 1;
+        return QtWarnings::finish(1);
     }
     const bool ok = run(QCoreApplication::arguments().value(1));
     CefShutdown();
-    return ok ? 0 : 1;
+    return QtWarnings::finish(ok ? 0 : 1);
 }

@@ -1,4 +1,5 @@
 #include "messageboxcloser.h"
+#include "testmain.h"
 #include "translation.h"
 #include "videodialog.h"
 
@@ -127,5 +128,5 @@ void TestTranslation::english()
         QVERIFY2(!text.contains(wide), qPrintable(text));
 }
 
-QTEST_MAIN(TestTranslation)
+TEST_MAIN(TestTranslation)
 #include "tst_translation.moc"

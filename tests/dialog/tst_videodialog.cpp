@@ -1,5 +1,6 @@
 #include "labelpicture.h"
 #include "spin.h"
+#include "testmain.h"
 #include "videodialog.h"
 
 #include <QBoxLayout>
@@ -321,5 +322,5 @@ void TestVideoDialog::growingEnlargesOnlyBrowserArea()
         QCOMPARE(dialog.findChild<QWidget *>(name)->height(), heights[name]);
 }
 
-QTEST_MAIN(TestVideoDialog)
+TEST_MAIN(TestVideoDialog)
 #include "tst_videodialog.moc"

@@ -19,6 +19,7 @@
 #include "cef_browser.h"
 #include "probe.h"
 #include "processes.h"
+#include "qtwarnings.h"
 #include "recordingclient.h"
 #include "startengine.h"
 
@@ -61,6 +62,7 @@ public:
 
 int main(int argc, char *argv[])
 {
+    QtWarnings::watch();
     QApplication app(argc, argv);
     const bool started = startEngine();
     report("init", started);
@@ -105,5 +107,5 @@ int main(int argc, char *argv[])
     shutdown.start();
     CefShutdown();
     report("shutdown_ms", QString::number(shutdown.elapsed()));
-    return 0;
+    return QtWarnings::finish(0);
 }

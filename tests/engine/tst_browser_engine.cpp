@@ -16,6 +16,7 @@
 #include "recordingclient.h"
 #include "spin.h"
 #include "startengine.h"
+#include "testmain.h"
 #include "testserver.h"
 
 namespace {
@@ -520,5 +521,5 @@ void BrowserEngineTest::pageEnumsHaveNoOtherValues()
     }
 }
 
-QTEST_MAIN(BrowserEngineTest)
+TEST_MAIN(BrowserEngineTest)
 #include "tst_browser_engine.moc"

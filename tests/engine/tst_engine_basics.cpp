@@ -16,6 +16,7 @@
 #include "logging_settings.h"
 #include "platform_choice.h"
 #include "spin.h"
+#include "testmain.h"
 #include "user_environment.h"
 
 namespace {
@@ -889,5 +890,5 @@ void EngineBasicsTest::platformChoiceGivenBack()
     QVERIFY(givenBack);
 }
 
-QTEST_GUILESS_MAIN(EngineBasicsTest)
+TEST_GUILESS_MAIN(EngineBasicsTest)
 #include "tst_engine_basics.moc"

@@ -30,6 +30,7 @@
 #include "recordingclient.h"
 #include "spin.h"
 #include "startengine.h"
+#include "testmain.h"
 #include "testserver.h"
 
 namespace {
@@ -1195,5 +1196,5 @@ void PageRequestsTest::dialogsGoWithTheBrowser()
     QVERIFY(host_->isVisible());
 }
 
-QTEST_MAIN(PageRequestsTest)
+TEST_MAIN(PageRequestsTest)
 #include "tst_page_requests.moc"
