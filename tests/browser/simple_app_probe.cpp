@@ -19,6 +19,7 @@
 #include <QQuickView>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -208,6 +209,13 @@ public:
 
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
     void OnAfterCreated(CefRefPtr<CefBrowser> browser) override { browsers.push_back(browser); }
+    // Lets go of a closed browser, which still holds this client: kept, neither would be freed.
+    void OnBeforeClose(CefRefPtr<CefBrowser> browser) override
+    {
+        browsers.erase(std::remove_if(browsers.begin(), browsers.end(),
+                                      [&browser](const CefRefPtr<CefBrowser> &held) { return held->IsSame(browser); }),
+                       browsers.end());
+    }
 
 private:
     IMPLEMENT_REFCOUNTING(PopupClient);

@@ -107,5 +107,6 @@ int main(int argc, char *argv[])
     shutdown.start();
     CefShutdown();
     report("shutdown_ms", QString::number(shutdown.elapsed()));
+    client->forgetBrowsers();
     return QtWarnings::finish(0);
 }

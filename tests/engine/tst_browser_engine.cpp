@@ -135,6 +135,7 @@ void BrowserEngineTest::cleanup()
 {
     QVERIFY(client_->closeAll());
     QVERIFY(client_->allCallbacksOnUiThread);
+    client_->forgetBrowsers();
     client_ = nullptr;
     delete host_;
 }

@@ -247,6 +247,7 @@ void PageRequestsTest::init()
 void PageRequestsTest::cleanup()
 {
     QVERIFY(client_->closeAll());
+    client_->forgetBrowsers();
     client_ = nullptr;
     delete host_;
     // Nothing the engine showed outlives its page.
