@@ -276,8 +276,9 @@ void TestVideoDialog::picturesAndLinks()
     if (opaque) {
         QCOMPARE(drawn.size(), QSize(side, side));
     } else {
-        QVERIFY2(drawn.width() <= side && drawn.height() <= side, qPrintable(QTest::toString(drawn.size())));
-        QVERIFY2(drawn.width() > side / 2 && drawn.height() > side / 2, qPrintable(QTest::toString(drawn.size())));
+        const QString size = QStringLiteral("%1x%2").arg(drawn.width()).arg(drawn.height());
+        QVERIFY2(drawn.width() <= side && drawn.height() <= side, qPrintable(size));
+        QVERIFY2(drawn.width() > side / 2 && drawn.height() > side / 2, qPrintable(size));
     }
 }
 
