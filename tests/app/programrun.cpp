@@ -149,6 +149,14 @@ void ProgramRun::removeEnvironmentVariable(const QString &name)
     removedVariables_ << name;
 }
 
+void ProgramRun::skipLeakCheck()
+{
+    // Set by the sanitizer run's test preset only.
+    const QString options = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!options.isEmpty())
+        setEnvironmentVariable(QStringLiteral("ASAN_OPTIONS"), options + QStringLiteral(":detect_leaks=0"));
+}
+
 void ProgramRun::setWorkingDirectory(const QString &directory)
 {
     process_.setWorkingDirectory(directory);

@@ -121,6 +121,10 @@ void ProgramEndingsTest::lostDisplayLeavesNothing()
     run.expectStandardError("The X11 connection broke.*");
     run.expectStandardError("XIO: .*");
     run.expectStandardError("\\s*after \\d+ requests .*");
+    // The program is ended from inside the toolkit's event loop, with all it
+    // holds still in use and half of it torn down by the exit: no leak report
+    // can tell anything there.
+    run.skipLeakCheck();
     QVERIFY(run.start({server_.url("/stalled.bin").toString()}));
     // The download is fetched while the user is asked where to save it.
     QVERIFY(spinUntil([&] { return temporaryEntries().size() == 1; }, 20000));

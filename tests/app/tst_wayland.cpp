@@ -196,11 +196,10 @@ void WaylandTest::pageShows()
         run.removeEnvironmentVariable(QStringLiteral("DISPLAY"));
     // Without an X server the toolkit draws through Mesa's EGL, which unloads
     // its driver (swrast_dri.so) as the program ends; what the driver's own
-    // data held then looks leaked, from a library the leak checker of the
-    // sanitizer run can no longer name, so no suppression can single it out.
-    if (!xServer && qEnvironmentVariableIsSet("ASAN_OPTIONS"))
-        run.setEnvironmentVariable(QStringLiteral("ASAN_OPTIONS"),
-                                   qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    // data held then looks leaked, from a library the leak checker can no
+    // longer name, so no suppression can single it out.
+    if (!xServer)
+        run.skipLeakCheck();
     // The page closes itself once the test serves its /close: the one way to
     // close that works the same with and without an X server.
     const QString page = QStringLiteral("/page%1").arg(++runs_);
