@@ -55,17 +55,24 @@ QtMessageHandler g_qtDefault = nullptr;
 // functions run, Qt's own otherwise.
 QtMessageHandler g_next = nullptr;
 bool g_testsRunning = false;
+
 struct Unexpected {
     QString text;
     QByteArray file;
     int line;
+    // From another thread while the test functions ran: the running test
+    // function takes it once its event loop runs.
+    bool forRunningTest = false;
 };
-// Unexpected messages not yet reported inside a test function.
+// Unexpected messages not reported inside a test function yet.
 QList<Unexpected> g_unreported;
+
+// The thread main() runs on, which runs the test functions.
+QThread *g_mainThread = nullptr;
 
 bool onMainThread()
 {
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    return QThread::currentThread() == g_mainThread;
 }
 
 QString describe(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -80,35 +87,40 @@ QString describe(QtMsgType type, const QMessageLogContext &context, const QStrin
     return text;
 }
 
-// Fails the running test function with the messages from other threads.
-void reportUnreported()
+// Fails the running test function with the messages other threads left it.
+void reportToRunningTest()
 {
     if (!QTest::currentTestFunction())
         return;
     QList<Unexpected> messages;
     {
         const std::lock_guard<std::mutex> lock(g_mutex);
-        messages.swap(g_unreported);
+        for (auto it = g_unreported.begin(); it != g_unreported.end();) {
+            if (it->forRunningTest) {
+                messages << *it;
+                it = g_unreported.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
     for (const Unexpected &message : qAsConst(messages))
         QTest::qFail(qPrintable(message.text), message.file.constData(), message.line);
 }
 
-void fail(const Unexpected &message)
+void fail(Unexpected message)
 {
     if (onMainThread() && QTest::currentTestFunction()) {
         QTest::qFail(qPrintable(message.text), message.file.constData(), message.line);
         return;
     }
-    bool testsRunning;
     {
         const std::lock_guard<std::mutex> lock(g_mutex);
+        message.forRunningTest = g_testsRunning && !onMainThread();
         g_unreported << message;
-        testsRunning = g_testsRunning;
     }
-    // The test function that waits in its event loop meanwhile gets it.
-    if (testsRunning && !onMainThread())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), reportUnreported, Qt::QueuedConnection);
+    if (message.forRunningTest)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), reportToRunningTest, Qt::QueuedConnection);
 }
 
 void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -143,6 +155,7 @@ namespace QtWarnings {
 void watch()
 {
     const std::lock_guard<std::mutex> lock(g_mutex);
+    g_mainThread = QThread::currentThread();
     g_qtDefault = qInstallMessageHandler(handle);
     g_next = g_qtDefault;
 }
