@@ -8,10 +8,12 @@
 #   setup.sh --program  only what the program needs, and only the program
 set -euo pipefail
 
-# Building the program, and running it headless as run.sh does.
+# Building the program, and running it headless as run.sh does. Configuring
+# the tree takes the tests' targets too, and their QtTest private header
+# (qtbase5-private-dev).
 PROGRAM_PACKAGES=(
     cmake g++ make pkg-config libxcb1-dev
-    qtbase5-dev qtdeclarative5-dev qtwebengine5-dev qttools5-dev qttools5-dev-tools
+    qtbase5-dev qtbase5-private-dev qtdeclarative5-dev qtwebengine5-dev qttools5-dev qttools5-dev-tools
     qml-module-qtwebengine qml-module-qtquick2 qml-module-qtquick-window2
     libgl1-mesa-dri
     xvfb xauth x11-utils xdotool imagemagick python3 python3-xlib

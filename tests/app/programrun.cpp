@@ -150,6 +150,14 @@ void ProgramRun::removeEnvironmentVariable(const QString &name)
     removedVariables_ << name;
 }
 
+void ProgramRun::skipLeakCheck()
+{
+    // Set by the sanitizer run's test preset only.
+    const QString options = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!options.isEmpty())
+        setEnvironmentVariable(QStringLiteral("ASAN_OPTIONS"), options + QStringLiteral(":detect_leaks=0"));
+}
+
 void ProgramRun::setWorkingDirectory(const QString &directory)
 {
     process_.setWorkingDirectory(directory);
@@ -338,8 +346,10 @@ QList<ProgramRun::Page> ProgramRun::pages()
     // Asked without blocking: the endpoint answers only while both event loops run.
     QScopedPointer<QNetworkReply> reply(
         network_.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json").arg(devToolsPort_)))));
-    if (!spinUntil([&reply] { return reply->isFinished(); }, 5000))
+    if (!spinUntil([&reply] { return reply->isFinished(); }, 5000)) {
         reply->abort();
+        return {};
+    }
     QList<Page> pages;
     const QJsonArray targets = QJsonDocument::fromJson(reply->readAll()).array();
     for (const QJsonValue &target : targets) {

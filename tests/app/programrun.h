@@ -45,6 +45,9 @@ public:
     // ... or one of this process's variables left out (DISPLAY, for a desktop without X).
     void removeEnvironmentVariable(const QString &name);
     void setWorkingDirectory(const QString &directory);
+    // In the sanitizer run, no leak check at the program's end: for a run whose
+    // end leaves the toolkit's own memory unaccounted for (say why where it is called).
+    void skipLeakCheck();
     // The environment the program is started with, as NAME=VALUE lines in order.
     QStringList startEnvironment() const;
 

@@ -6,6 +6,7 @@
 
 #include "programrun.h"
 #include "spin.h"
+#include "testmain.h"
 
 class TestApp : public QObject {
     Q_OBJECT
@@ -84,5 +85,5 @@ void TestApp::choiceKeptNowhereIsSaid()
     QCOMPARE(run.closeCleanly(), QString());
 }
 
-QTEST_MAIN(TestApp)
+TEST_MAIN(TestApp)
 #include "tst_app.moc"

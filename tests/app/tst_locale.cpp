@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "programrun.h"
+#include "testmain.h"
 
 // The program takes the language of its texts from the locale it is started
 // in: the copy confirmation's title shows which.
@@ -64,5 +65,5 @@ void TestLocale::confirmationTitle()
     QCOMPARE(run.closeCleanly(20000), QString());
 }
 
-QTEST_MAIN(TestLocale)
+TEST_MAIN(TestLocale)
 #include "tst_locale.moc"

@@ -11,6 +11,7 @@
 
 #include "processrun.h"
 #include "programrun.h"
+#include "testmain.h"
 #include "testserver.h"
 
 namespace {
@@ -256,5 +257,5 @@ void TestPackage::unpackedProgramRuns()
     QCOMPARE(run.closeCleanly(20000), QString());
 }
 
-QTEST_MAIN(TestPackage)
+TEST_MAIN(TestPackage)
 #include "tst_package.moc"

@@ -5,6 +5,7 @@
 
 #include "programrun.h"
 #include "spin.h"
+#include "testmain.h"
 #include "testserver.h"
 
 class ProgramBrowserTest : public QObject {
@@ -148,5 +149,5 @@ void ProgramBrowserTest::closingExitsPromptlyAndCleanly()
     qInfo("close to exit: %lld ms", run.closeToExitMs());
 }
 
-QTEST_MAIN(ProgramBrowserTest)
+TEST_MAIN(ProgramBrowserTest)
 #include "tst_program_browser.moc"

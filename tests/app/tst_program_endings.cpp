@@ -14,6 +14,7 @@
 
 #include "programrun.h"
 #include "spin.h"
+#include "testmain.h"
 #include "testserver.h"
 
 class ProgramEndingsTest : public QObject {
@@ -125,6 +126,10 @@ void ProgramEndingsTest::lostDisplayLeavesNothing()
     run.expectStandardError(QStringLiteral("The X11 connection broke.*"));
     run.expectStandardError(QStringLiteral("XIO: .*"));
     run.expectStandardError(QStringLiteral("\\s*after \\d+ requests .*"));
+    // The program is ended from inside the toolkit's event loop, with all it
+    // holds still in use and half of it torn down by the exit: no leak report
+    // can tell anything there.
+    run.skipLeakCheck();
     QVERIFY(run.start({server_.url(QStringLiteral("/stalled.bin")).toString()}));
     // The download is fetched while the user is asked where to save it.
     QVERIFY(spinUntil([&] { return temporaryEntries().size() == 1; }, 20000));
@@ -240,5 +245,5 @@ void ProgramEndingsTest::killedRunsLeftoversGoAtTheNextStart()
     close(held);
 }
 
-QTEST_MAIN(ProgramEndingsTest)
+TEST_MAIN(ProgramEndingsTest)
 #include "tst_program_endings.moc"

@@ -12,6 +12,7 @@
 
 #include "programrun.h"
 #include "spin.h"
+#include "testmain.h"
 #include "testserver.h"
 
 namespace {
@@ -669,5 +670,5 @@ void ProgramPageRequestsTest::fullScreenEndsWithThePageBack()
     QCOMPARE(run.closeCleanly(), QString());
 }
 
-QTEST_MAIN(ProgramPageRequestsTest)
+TEST_MAIN(ProgramPageRequestsTest)
 #include "tst_program_page_requests.moc"

@@ -15,6 +15,7 @@
 #include "markingprefix.h"
 #include "programrun.h"
 #include "spin.h"
+#include "testmain.h"
 #include "testserver.h"
 
 namespace {
@@ -567,5 +568,5 @@ void RobustnessTest::hungPageLeavesDialogResponsive()
     QCOMPARE(run.closeCleanly(), QString());
 }
 
-QTEST_MAIN(RobustnessTest)
+TEST_MAIN(RobustnessTest)
 #include "tst_robustness.moc"

@@ -8,6 +8,7 @@
 #include "processrun.h"
 #include "programrun.h"
 #include "spin.h"
+#include "testmain.h"
 #include "testserver.h"
 
 namespace {
@@ -199,6 +200,12 @@ void WaylandTest::pageShows()
         run.setEnvironmentVariable(QStringLiteral("DISPLAY"), weston.xwaylandDisplay());
     else
         run.removeEnvironmentVariable(QStringLiteral("DISPLAY"));
+    // Without an X server the toolkit draws through Mesa's EGL, which unloads
+    // its driver (swrast_dri.so) as the program ends; what the driver's own
+    // data held then looks leaked, from a library the leak checker can no
+    // longer name, so no suppression can single it out.
+    if (!xServer)
+        run.skipLeakCheck();
     // The page closes itself once the test serves its /close: the one way to
     // close that works the same with and without an X server.
     const QString page = QStringLiteral("/page%1").arg(++runs_);
@@ -246,5 +253,5 @@ void WaylandTest::pageShows()
     QCOMPARE(run.checkCleanExit(20000), QString());
 }
 
-QTEST_GUILESS_MAIN(WaylandTest)
+TEST_GUILESS_MAIN(WaylandTest)
 #include "tst_wayland.moc"

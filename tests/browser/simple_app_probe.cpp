@@ -19,6 +19,7 @@
 #include <QQuickView>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "cef_views.h"
 #include "nativewindow.h"
 #include "probe.h"
+#include "qtwarnings.h"
 #include "simple_app.h"
 #include "simple_handler.h"
 #include "spin.h"
@@ -208,6 +210,13 @@ public:
 
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
     void OnAfterCreated(CefRefPtr<CefBrowser> browser) override { browsers.push_back(browser); }
+    // Lets go of a closed browser, which still holds this client: kept, neither would be freed.
+    void OnBeforeClose(CefRefPtr<CefBrowser> browser) override
+    {
+        browsers.erase(std::remove_if(browsers.begin(), browsers.end(),
+                                      [&browser](const CefRefPtr<CefBrowser> &held) { return held->IsSame(browser); }),
+                       browsers.end());
+    }
 
 private:
     IMPLEMENT_REFCOUNTING(PopupClient);
@@ -290,13 +299,14 @@ bool run(const QString &what)
 
 int main(int argc, char *argv[])
 {
+    QtWarnings::watch();
     QGuiApplication app(argc, argv);
     CefRefPtr<SimpleApp> simpleApp(new SimpleApp);
     if (!startEngine(simpleApp.get())) {
         report(QStringLiteral("engine_started"), false);
-        return 1;
+        return QtWarnings::finish(1);
     }
     const bool ok = run(QCoreApplication::arguments().value(1));
     CefShutdown();
-    return ok ? 0 : 1;
+    return QtWarnings::finish(ok ? 0 : 1);
 }

@@ -2,7 +2,9 @@
 
 #include "processrun.h"
 #include "simple_app.h"
+#include "testmain.h"
 #include "testserver.h"
+#include "runtime/user_environment.h"
 
 namespace {
 
@@ -64,6 +66,10 @@ private:
 
 void SimpleAppTest::initTestCase()
 {
+    // This process holds the engine without starting it, so the variables the
+    // engine set for itself before the application object are still here; the
+    // probes start from the user's environment, as the program does.
+    engine::UserEnvironment::restore();
     QVERIFY(server_.start());
     server_.setPage(QStringLiteral("/page"), titledPage("Local page"));
     // The default start page, asked for through this server as the engine's proxy.
@@ -206,5 +212,5 @@ void SimpleAppTest::popupsGetWindowsOfTheirOwn()
     run.verify(expected);
 }
 
-QTEST_GUILESS_MAIN(SimpleAppTest)
+TEST_GUILESS_MAIN(SimpleAppTest)
 #include "tst_simple_app.moc"

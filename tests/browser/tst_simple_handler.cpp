@@ -11,6 +11,7 @@
 #include "logcapture.h"
 #include "simple_handler.h"
 #include "spin.h"
+#include "testmain.h"
 
 namespace {
 
@@ -585,6 +586,6 @@ void TestSimpleHandler::callbacksOffUiThread()
     QCOMPARE(seen, effect);
 }
 
-QTEST_MAIN(TestSimpleHandler)
+TEST_MAIN(TestSimpleHandler)
 
 #include "tst_simple_handler.moc"

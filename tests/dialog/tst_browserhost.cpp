@@ -10,6 +10,7 @@
 #include "nativewindow.h"
 #include "simple_handler.h"
 #include "spin.h"
+#include "testmain.h"
 #include "testserver.h"
 #include "videodialog.h"
 
@@ -97,5 +98,5 @@ void BrowserHostTest::destructionClosesBrowserAndReleasesHandler()
     QVERIFY(!SimpleHandler::Instance());
 }
 
-QTEST_MAIN(BrowserHostTest)
+TEST_MAIN(BrowserHostTest)
 #include "tst_browserhost.moc"

@@ -1,6 +1,7 @@
 #include "labelpicture.h"
 #include "messageboxcloser.h"
 #include "spin.h"
+#include "testmain.h"
 #include "videodialog.h"
 
 #include <QClipboard>
@@ -241,5 +242,5 @@ void TestDialogActions::linkDoesNotWaitForDesktop()
     SPIN_COMPARE(receivedText(), QString::fromLatin1(QUrl(qqLink, QUrl::TolerantMode).toEncoded()), 5000);
 }
 
-QTEST_MAIN(TestDialogActions)
+TEST_MAIN(TestDialogActions)
 #include "tst_dialogactions.moc"

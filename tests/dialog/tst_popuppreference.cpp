@@ -1,5 +1,6 @@
 #include "popuppreference.h"
 #include "spin.h"
+#include "testmain.h"
 #include "videodialog.h"
 
 #include <QCheckBox>
@@ -130,7 +131,9 @@ enum class Obstacle {
     NoFileMayGrow,  // a full disk as a process limit, where a disk cannot be mounted
 };
 
-// The warnings of the dialog that a choice was not saved.
+// The warnings of the dialog that a choice was not saved. The cases provoke
+// them and count them, so they go no further: anywhere else they would be
+// unexpected.
 QStringList g_unsavedWarnings;
 QtMessageHandler g_previousHandler = nullptr;
 
@@ -138,7 +141,8 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
 {
     if (type == QtWarningMsg && message.contains(QStringLiteral("could not be saved")))
         g_unsavedWarnings << message;
-    g_previousHandler(type, context, message);
+    else
+        g_previousHandler(type, context, message);
 }
 
 const QString unsavedNotice = QStringLiteral("未能保存此选择，下次启动时不会记住。");
@@ -459,6 +463,7 @@ void TestPopupPreference::twoPlaces()
         // What the next start reads.
         QCOMPARE(preference().read().value, box->isChecked());
     }
+    QCOMPARE(g_unsavedWarnings, QStringList());
 }
 
 void TestPopupPreference::put(Obstacle obstacle, const QString &file, const QByteArray &content)
@@ -532,8 +537,8 @@ void TestPopupPreference::mountFullDisk(const QString &dir, const QByteArray &co
     QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray block(512, 'x');
     while (filler.write(block) == block.size()) {}
-    QVERIFY(!QFile(dir + QStringLiteral("/probe")).open(QIODevice::WriteOnly)
-            || QFile(dir + QStringLiteral("/probe")).write(block) <= 0);
+    QFile probe(dir + QStringLiteral("/probe"));
+    QVERIFY(!probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || probe.write(block) <= 0);
 }
 
 void TestPopupPreference::refusedPlaces_data()
@@ -768,5 +773,5 @@ void TestPopupPreference::placesOfTheProgram()
     QCOMPARE(QDir(current.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
-QTEST_MAIN(TestPopupPreference)
+TEST_MAIN(TestPopupPreference)
 #include "tst_popuppreference.moc"

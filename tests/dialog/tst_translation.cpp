@@ -1,5 +1,6 @@
 #include "messageboxcloser.h"
 #include "spin.h"
+#include "testmain.h"
 #include "translation.h"
 #include "videodialog.h"
 
@@ -134,5 +135,5 @@ void TestTranslation::english()
         QVERIFY2(!text.contains(wide), qPrintable(text));
 }
 
-QTEST_MAIN(TestTranslation)
+TEST_MAIN(TestTranslation)
 #include "tst_translation.moc"

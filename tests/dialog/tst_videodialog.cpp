@@ -1,5 +1,6 @@
 #include "labelpicture.h"
 #include "spin.h"
+#include "testmain.h"
 #include "videodialog.h"
 
 #include <QBoxLayout>
@@ -278,9 +279,9 @@ void TestVideoDialog::picturesAndLinks()
     if (opaque) {
         QCOMPARE(drawn.size(), QSize(side, side));
     } else {
-        const QScopedArrayPointer<char> size(QTest::toString(drawn.size()));
-        QVERIFY2(drawn.width() <= side && drawn.height() <= side, size.data());
-        QVERIFY2(drawn.width() > side / 2 && drawn.height() > side / 2, size.data());
+        const QString size = QStringLiteral("%1x%2").arg(drawn.width()).arg(drawn.height());
+        QVERIFY2(drawn.width() <= side && drawn.height() <= side, qPrintable(size));
+        QVERIFY2(drawn.width() > side / 2 && drawn.height() > side / 2, qPrintable(size));
     }
 }
 
@@ -327,5 +328,5 @@ void TestVideoDialog::growingEnlargesOnlyBrowserArea()
         QCOMPARE(dialog.findChild<QWidget *>(name)->height(), heights[name]);
 }
 
-QTEST_MAIN(TestVideoDialog)
+TEST_MAIN(TestVideoDialog)
 #include "tst_videodialog.moc"

@@ -19,6 +19,7 @@
 #include "cef_browser.h"
 #include "probe.h"
 #include "processes.h"
+#include "qtwarnings.h"
 #include "recordingclient.h"
 #include "startengine.h"
 
@@ -62,6 +63,7 @@ public:
 
 int main(int argc, char *argv[])
 {
+    QtWarnings::watch();
     QApplication app(argc, argv);
     const bool started = startEngine();
     report(QStringLiteral("init"), started);
@@ -108,5 +110,6 @@ int main(int argc, char *argv[])
     shutdown.start();
     CefShutdown();
     report(QStringLiteral("shutdown_ms"), QString::number(shutdown.elapsed()));
-    return 0;
+    client->forgetBrowsers();
+    return QtWarnings::finish(0);
 }

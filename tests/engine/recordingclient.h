@@ -99,6 +99,13 @@ public:
             browser->GetHost()->CloseBrowser(true);
         return spinUntil([this] { return closed.size() == created.size(); });
     }
+    // Lets go of the browsers it was told of, which hold it in turn: kept, neither would be freed.
+    void forgetBrowsers()
+    {
+        created.clear();
+        closed.clear();
+        popups.clear();
+    }
 
 private:
     void noteThread() { allCallbacksOnUiThread = allCallbacksOnUiThread && CefCurrentlyOn(TID_UI); }

@@ -16,6 +16,7 @@
 #include "recordingclient.h"
 #include "spin.h"
 #include "startengine.h"
+#include "testmain.h"
 #include "testserver.h"
 
 namespace {
@@ -134,6 +135,7 @@ void BrowserEngineTest::cleanup()
 {
     QVERIFY(client_->closeAll());
     QVERIFY(client_->allCallbacksOnUiThread);
+    client_->forgetBrowsers();
     client_ = nullptr;
     delete host_;
 }
@@ -524,5 +526,5 @@ void BrowserEngineTest::pageEnumsHaveNoOtherValues()
     }
 }
 
-QTEST_MAIN(BrowserEngineTest)
+TEST_MAIN(BrowserEngineTest)
 #include "tst_browser_engine.moc"

@@ -17,6 +17,7 @@
 #include "runtime/platform_choice.h"
 #include "runtime/user_environment.h"
 #include "spin.h"
+#include "testmain.h"
 
 namespace {
 
@@ -910,5 +911,5 @@ void EngineBasicsTest::platformChoiceGivenBack()
     QVERIFY(givenBack);
 }
 
-QTEST_GUILESS_MAIN(EngineBasicsTest)
+TEST_GUILESS_MAIN(EngineBasicsTest)
 #include "tst_engine_basics.moc"

@@ -8,6 +8,7 @@
 #include "markingprefix.h"
 #include "processrun.h"
 #include "spin.h"
+#include "testmain.h"
 #include "testserver.h"
 
 namespace {
@@ -185,5 +186,5 @@ void EngineProcessTest::pageOutOfMemoryTwiceSaysSo()
              qPrintable(shown));
 }
 
-QTEST_GUILESS_MAIN(EngineProcessTest)
+TEST_GUILESS_MAIN(EngineProcessTest)
 #include "tst_engine_process.moc"

@@ -30,6 +30,7 @@
 #include "recordingclient.h"
 #include "spin.h"
 #include "startengine.h"
+#include "testmain.h"
 #include "testserver.h"
 
 namespace {
@@ -228,6 +229,7 @@ void PageRequestsTest::init()
 void PageRequestsTest::cleanup()
 {
     QVERIFY(client_->closeAll());
+    client_->forgetBrowsers();
     client_ = nullptr;
     delete host_;
     // Nothing the engine showed outlives its page.
@@ -1236,5 +1238,5 @@ void PageRequestsTest::dialogsGoWithTheBrowser()
     QVERIFY(host_->isVisible());
 }
 
-QTEST_MAIN(PageRequestsTest)
+TEST_MAIN(PageRequestsTest)
 #include "tst_page_requests.moc"

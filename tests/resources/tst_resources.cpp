@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QtTest>
 
+#include "testmain.h"
+
 // The pictures compiled in from resources/resources.qrc, found by path only,
 // as the dialog finds them.
 class TestResources : public QObject {
@@ -129,5 +131,5 @@ void TestResources::sameDataUnderAnyLocale()
     }
 }
 
-QTEST_GUILESS_MAIN(TestResources)
+TEST_GUILESS_MAIN(TestResources)
 #include "tst_resources.moc"

@@ -2,7 +2,9 @@
 
 // What the probes share: helper processes that start the engine (startengine.h),
 // which a process may do only once, and tell their test what came of it on
-// standard output, one fact a line (read by ProcessRun).
+// standard output, one fact a line (read by ProcessRun). Like the test
+// programs, they fail (their exit code) on an unexpected Qt warning
+// (qtwarnings.h).
 
 #include <QString>
 #include <iostream>
