@@ -1,10 +1,10 @@
 #include <QtTest>
 
 #include "processrun.h"
+#include "runtime/user_environment.h"
 #include "simple_app.h"
 #include "testmain.h"
 #include "testserver.h"
-#include "runtime/user_environment.h"
 
 namespace {
 
