@@ -5,7 +5,6 @@ medians, ranges and ratios against the targets. Needs an X display with a
 window manager (run.sh provides both)."""
 
 import argparse
-import http.server
 import json
 import os
 import select
@@ -13,71 +12,19 @@ import shutil
 import signal
 import statistics
 import subprocess
-import threading
 import time
 import urllib.parse
 from pathlib import Path
 
 import pages
 import procs
-from common import serve_in_background, summary
+from common import RunReports, serve_site, summary
 from xwindows import Screen
 
 START_LIMIT = 30.0  # s until the window is mapped and the page loaded
 EXIT_LIMIT = 20.0   # s from the close request until the process has ended
 # Compared like for like: the chromium window gets the dialog's initial size.
 WINDOW_SIZE = "920,692"
-
-
-class LoadReports:
-    """`load` reports from the pages, by run, with the time they arrived."""
-
-    def __init__(self):
-        self._reports = {}
-        self._arrived = threading.Condition()
-
-    def add(self, run, origin_ms, load_ms):
-        with self._arrived:
-            self._reports[run] = (time.monotonic(), origin_ms, load_ms)
-            self._arrived.notify_all()
-
-    def wait(self, run, deadline):
-        with self._arrived:
-            self._arrived.wait_for(lambda: run in self._reports or time.monotonic() >= deadline,
-                                   timeout=max(0.0, deadline - time.monotonic()))
-            return self._reports.get(run)
-
-
-def start_server(site, reports):
-    class Handler(http.server.SimpleHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-        # Headers and body go out as two writes; with Nagle's algorithm the body
-        # would wait for the client's delayed ACK (about 40 ms a file).
-        disable_nagle_algorithm = True
-
-        def __init__(self, *args, **kwargs):
-            super().__init__(*args, directory=str(site), **kwargs)
-
-        def do_GET(self):
-            address = urllib.parse.urlsplit(self.path)
-            if address.path != "/loaded":
-                return super().do_GET()
-            query = urllib.parse.parse_qs(address.query)
-            reports.add(query.get("run", [""])[0], float(query.get("origin", ["nan"])[0]),
-                        float(query.get("now", ["nan"])[0]))
-            self.send_response(204)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-
-        def end_headers(self):
-            # Every run starts cold, whatever the subject keeps between runs.
-            self.send_header("Cache-Control", "no-store")
-            super().end_headers()
-
-        def log_message(self, *_):
-            pass
-
-    return serve_in_background(Handler)
 
 
 class Program:
@@ -228,7 +175,8 @@ def run_once(subject, page_url, run_id, run_dir, screen, reports, idle_seconds):
             if report is None:
                 result["error"] = "no load report"
                 return result
-            loaded_at, origin_ms, load_ms = report
+            loaded_at, query = report
+            origin_ms, load_ms = float(query.get("origin", "nan")), float(query.get("now", "nan"))
             result["load_s"] = loaded_at - started
             result["navigation_start_s"] = origin_ms / 1000.0 - started_wall
             result["page_load_ms"] = load_ms
@@ -366,8 +314,8 @@ def main():
     runs_dir = out / "runs"
     shutil.rmtree(runs_dir, ignore_errors=True)
 
-    reports = LoadReports()
-    server = start_server(site, reports)
+    reports = RunReports()
+    server = serve_site(site, "/loaded", reports, cold=True)
     base = "http://127.0.0.1:%d/" % server.server_address[1]
     bare = str(Path(args.bare).resolve())
     known = {"program": Program(str(Path(args.program).resolve())), "bare": BareDialog(bare),

@@ -9,16 +9,13 @@ through DevTools) and how often the screen changed. Needs an X display with a
 window manager (run.sh provides both)."""
 
 import argparse
-import http.server
 import json
 import os
 import select
 import shutil
 import statistics
 import subprocess
-import threading
 import time
-import urllib.parse
 from pathlib import Path
 
 from Xlib import display as xdisplay
@@ -27,7 +24,7 @@ from Xlib.ext import damage
 import devtools
 import procs
 from bench import Chromium, Program, end_run, uptime
-from common import free_port, serve_in_background, summary
+from common import RunReports, free_port, serve_site, summary
 
 START_LIMIT = 30.0  # s until playback has started
 SETTLE_SECONDS = 2.0  # from the start of playback until the measurement starts
@@ -105,44 +102,6 @@ def make_clips(folder):
                         "-g", "60"] + encoder + [str(target) + ".part" + target.suffix], check=True)
         os.rename(str(target) + ".part" + target.suffix, target)
     (folder / "playback.html").write_text(PAGE, encoding="utf-8")
-
-
-class PlayingReports:
-    def __init__(self):
-        self._runs = set()
-        self._arrived = threading.Condition()
-
-    def add(self, run):
-        with self._arrived:
-            self._runs.add(run)
-            self._arrived.notify_all()
-
-    def wait(self, run, deadline):
-        with self._arrived:
-            return self._arrived.wait_for(lambda: run in self._runs, timeout=max(0.0, deadline - time.monotonic()))
-
-
-def start_server(site, reports):
-    class Handler(http.server.SimpleHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-        disable_nagle_algorithm = True
-
-        def __init__(self, *args, **kwargs):
-            super().__init__(*args, directory=str(site), **kwargs)
-
-        def do_GET(self):
-            address = urllib.parse.urlsplit(self.path)
-            if address.path != "/playing":
-                return super().do_GET()
-            reports.add(urllib.parse.parse_qs(address.query).get("run", [""])[0])
-            self.send_response(204)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-
-        def log_message(self, *_):
-            pass
-
-    return serve_in_background(Handler)
 
 
 class ScreenChanges:
@@ -351,8 +310,8 @@ def main():
     make_clips(site)
     runs_dir = out / "playback-runs"
     shutil.rmtree(runs_dir, ignore_errors=True)
-    reports = PlayingReports()
-    server = start_server(site, reports)
+    reports = RunReports()
+    server = serve_site(site, "/playing", reports)
     base = "http://127.0.0.1:%d/playback.html" % server.server_address[1]
     known = {"program": PlaybackProgram(str(Path(args.program).resolve()), args.switch), "chromium": PlaybackChromium()}
     subjects = [known[name] for name in args.subjects.split(",")]
