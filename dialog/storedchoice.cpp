@@ -44,3 +44,7 @@ void StoredChoice::store(int state)
     }
     m_unsavedNotice->show();
 }
+
+// Its meta-object in this object file, not in the library's shared one beside
+// VideoDialog's: the bare dialog links this class without the browser.
+#include "moc_storedchoice.cpp"
